@@ -1,0 +1,28 @@
+#pragma once
+// Building the unpacker's command line from the source folder and the target text.
+#include <string>
+
+namespace core {
+
+// The fixed names of the kit's two files and the unpacker's arguments.
+inline constexpr wchar_t kUnpackerName[] = L"setup.dat";
+inline constexpr wchar_t kArchiveName[] = L"data.dat";
+
+// Removes one trailing backslash (E:\ becomes E:). Returns whether it removed one.
+bool DropTrailingBackslash(std::wstring& path);
+
+// Appends a backslash unless the text already ends in one. Returns whether it appended.
+bool CompleteTarget(std::wstring& target);
+
+// One word of a command line, quoted only when it must be: when it is empty or holds a blank, a tab
+// or a quote. The closing quote goes before any trailing backslashes ("D:\My Games"\), so the word
+// reads back the same through the C runtime's rules and through a parser that only toggles on quotes.
+std::wstring QuoteWord(const std::wstring& word);
+
+// The unpacker's full path: sourceDir (already without its trailing backslash) and "\setup.dat".
+std::wstring UnpackerPath(const std::wstring& sourceDir);
+
+// "<sourceDir>\setup.dat x -y <sourceDir>\data.dat <target>", each word quoted by QuoteWord.
+std::wstring BuildUnpackCommand(const std::wstring& sourceDir, const std::wstring& target);
+
+}  // namespace core
