@@ -1,0 +1,23 @@
+#pragma once
+// Scaling the layout's pixel numbers from the design display to this one.
+
+namespace core {
+
+struct Bounds {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool operator==(const Bounds& o) const {
+    return left == o.left && top == o.top && width == o.width && height == o.height;
+  }
+};
+
+// value * numerator / denominator to the nearest whole number, halves away from zero.
+int ScaleValue(int value, int numerator, int denominator);
+
+// Scales the edges, not the sizes, so controls that touch keep touching.
+Bounds ScaleBounds(const Bounds& b, int numerator, int denominator);
+
+// Placement at the desktop's centre, measured from the primary screen's corner:
+// (desktop - window) / 2 with the fraction dropped, never negative.
+int CentredEdge(int desktopSize, int windowSize);
+
+}  // namespace core
