@@ -1,0 +1,84 @@
+#pragma once
+// Reading a gzip-compressed tar archive as a stream of entries. Portable: no file system, no windows.h.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace unpacker {
+
+// A failure that ends the whole run. The message is UTF-8 and ready for the user.
+class Failure : public std::runtime_error {
+ public:
+  enum class Kind { Truncated, Corrupt, Read, Write };
+  Failure(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+// Where the compressed bytes come from.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to `size` bytes and returns how many; 0 only at the end. Throws Failure(Read).
+  virtual size_t Read(unsigned char* buffer, size_t size) = 0;
+};
+
+// Inflates one gzip member or several in a row. zlib checks each member's CRC and length as its
+// trailer goes by, so corrupt data is certain to be noticed only once the stream has been read to
+// its end (see TarReader::Finish).
+class GzipStream {
+ public:
+  explicit GzipStream(ByteSource& source);
+  ~GzipStream();
+  GzipStream(const GzipStream&) = delete;
+  GzipStream& operator=(const GzipStream&) = delete;
+
+  // Fills `buffer` completely unless the stream ends first; returns the count. Throws Failure when
+  // the input ends inside a member or is not gzip data.
+  size_t Read(unsigned char* buffer, size_t size);
+
+ private:
+  struct State;
+  ByteSource& source_;
+  std::unique_ptr<State> state_;
+};
+
+struct Entry {
+  enum class Kind { File, Folder, Link, Other };
+  std::string name;  // as stored: UTF-8 bytes, "/" between parts
+  Kind kind = Kind::File;
+  char type = '0';   // the tar type flag, for messages about other kinds
+  uint64_t size = 0; // bytes of data that follow the header
+};
+
+// The tar layer: ustar and GNU headers, GNU long names and pax "path" and "size" records.
+class TarReader {
+ public:
+  explicit TarReader(GzipStream& stream) : stream_(stream) {}
+
+  // Moves to the next entry, skipping what is left of the current one's data. Returns false at the
+  // archive's end marker. Throws Failure on a damaged header or an early end.
+  bool Next(Entry& entry);
+
+  // Reads the current entry's data; returns 0 once all of it has been read.
+  size_t ReadData(unsigned char* buffer, size_t size);
+
+  // After Next has returned false: reads the rest of the stream, which must be zero padding, so that
+  // the gzip trailer's check has been made. Throws Failure if it fails.
+  void Finish();
+
+ private:
+  void ReadBlock(unsigned char* block);
+  void SkipData();
+  std::string ReadSmallData(uint64_t size);
+
+  GzipStream& stream_;
+  uint64_t remaining_ = 0;  // data bytes of the current entry not yet read
+  uint64_t padding_ = 0;    // zero bytes after them up to the next 512-byte block
+};
+
+}  // namespace unpacker

@@ -1,0 +1,166 @@
+#pragma once
+// Tiny archives made in memory for the unpacker's tests, and an output that records what lands.
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "extract.h"
+
+namespace unpacker::testing {
+
+struct TarEntry {
+  TarEntry(std::string name, char type, std::string data, std::string prefix = {})
+      : name(std::move(name)), type(type), data(std::move(data)), prefix(std::move(prefix)) {}
+  std::string name;
+  char type;
+  std::string data;
+  std::string prefix;  // the ustar name prefix
+};
+
+inline std::string TarHeader(const TarEntry& entry) {
+  std::string header(512, '\0');
+  auto put = [&](size_t offset, const std::string& text) { header.replace(offset, text.size(), text); };
+  auto octal = [](unsigned long long value, int digits) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*llo", digits, value);
+    return std::string(text);
+  };
+  put(0, entry.name.substr(0, 100));
+  put(100, "0000644");
+  put(108, "0000000");
+  put(116, "0000000");
+  put(124, octal(entry.data.size(), 11));
+  put(136, octal(0, 11));
+  put(148, "        ");
+  header[156] = entry.type;
+  put(257, std::string("ustar\0" "00", 8));
+  put(345, entry.prefix);
+  unsigned sum = 0;
+  for (unsigned char c : header) sum += c;
+  put(148, octal(sum, 6));
+  header[154] = '\0';
+  return header;
+}
+
+// The entries in tar form, each padded to whole blocks, with the two zero blocks that end it.
+inline std::string Tar(const std::vector<TarEntry>& entries, bool endMarker = true) {
+  std::string tar;
+  for (const TarEntry& entry : entries) {
+    tar += TarHeader(entry) + entry.data;
+    tar.append((512 - entry.data.size() % 512) % 512, '\0');
+  }
+  if (endMarker) tar.append(1024, '\0');
+  return tar;
+}
+
+// A GNU long-name entry: the next entry's name, whatever its length.
+inline TarEntry LongName(const std::string& name) { return {"././@LongLink", 'L', name + '\0'}; }
+
+// A pax extended header with one record; its length counts its own digits.
+inline TarEntry Pax(const std::string& key, const std::string& value) {
+  const std::string body = " " + key + "=" + value + "\n";
+  size_t length = body.size() + 1;
+  while (std::to_string(length).size() + body.size() != length) ++length;
+  return {"PaxHeader", 'x', std::to_string(length) + body};
+}
+
+inline std::string Gzip(const std::string& raw) {
+  z_stream z{};
+  if (deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+  std::string out(deflateBound(&z, raw.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+  z.avail_in = static_cast<uInt>(raw.size());
+  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+inline std::string TarGz(const std::vector<TarEntry>& entries) { return Gzip(Tar(entries)); }
+
+// Hands out the bytes a few at a time, so every boundary inside the readers gets crossed.
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(std::string bytes, size_t chunk = 7) : bytes_(std::move(bytes)), chunk_(chunk) {}
+  size_t Read(unsigned char* buffer, size_t size) override {
+    const size_t got = std::min({size, chunk_, bytes_.size() - pos_});
+    std::memcpy(buffer, bytes_.data() + pos_, got);
+    pos_ += got;
+    return got;
+  }
+
+ private:
+  std::string bytes_;
+  size_t chunk_;
+  size_t pos_ = 0;
+};
+
+inline std::string Join(const std::vector<std::string>& parts) {
+  std::string path;
+  for (const std::string& part : parts) path += (path.empty() ? "" : "/") + part;
+  return path;
+}
+
+// A target folder in memory: what has its final name, and what is still staged.
+class MemoryTarget : public Output, public Reporter {
+ public:
+  std::map<std::string, std::string> files;  // final name -> content
+  std::vector<std::string> folders;
+  std::map<int, std::string> staged;         // live temporary files
+  std::vector<std::string> unpacked, refused, notPlaced;
+  std::string failWriteOf, failCommitOf;     // names whose write or commit fails
+
+  void MakeFolder(const std::vector<std::string>& parts) override { folders.push_back(Join(parts)); }
+
+  std::unique_ptr<StagedFile> Stage(const std::vector<std::string>& parts) override {
+    return std::make_unique<File>(*this, Join(parts), nextId_++);
+  }
+
+  void Unpacked(const std::vector<std::string>& parts) override { unpacked.push_back(Join(parts)); }
+  void Refused(const std::string& name, const std::string&) override { refused.push_back(name); }
+  void NotPlaced(const std::vector<std::string>& parts, const std::string&) override {
+    notPlaced.push_back(Join(parts));
+  }
+
+ private:
+  class File : public StagedFile {
+   public:
+    File(MemoryTarget& target, std::string name, int id) : target_(target), name_(std::move(name)), id_(id) {
+      target_.staged[id_];
+    }
+    ~File() override {
+      if (!committed_) target_.staged.erase(id_);
+    }
+    void Write(const unsigned char* data, size_t size) override {
+      if (name_ == target_.failWriteOf) throw Failure(Failure::Kind::Write, "disk full");
+      target_.staged[id_].append(reinterpret_cast<const char*>(data), size);
+    }
+    void Close() override {}
+    void Commit() override {
+      if (name_ == target_.failCommitOf) throw Failure(Failure::Kind::Write, "in use");
+      target_.files[name_] = target_.staged[id_];
+      target_.staged.erase(id_);
+      committed_ = true;
+    }
+
+   private:
+    MemoryTarget& target_;
+    std::string name_;
+    int id_;
+    bool committed_ = false;
+  };
+
+  int nextId_ = 0;
+};
+
+}  // namespace unpacker::testing

@@ -1,0 +1,212 @@
+#include "extract.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "archive_builder.h"
+
+namespace {
+
+using namespace unpacker::testing;
+using unpacker::Failure;
+using Files = std::map<std::string, std::string>;
+
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+// A product much like the sample: nested folders, a Czech name, an empty file, and a file large
+// enough to cross many reads and inflate calls.
+const std::vector<TarEntry>& Product() {
+  static const std::vector<TarEntry> entries = {
+      {"./", '5', ""},
+      {"./readme.txt", '0', "Melovar 1.3\r\n"},
+      {"./docs/", '5', ""},
+      {"./docs/čtěte mě.txt", '0', "Přečtěte si mě.\n"},
+      {"./empty.txt", '0', ""},
+      {"./bin/data.bin", '0', RandomBytes(300000, 1)},
+  };
+  return entries;
+}
+
+Files ProductFiles() {
+  return {{"readme.txt", "Melovar 1.3\r\n"},
+          {"docs/čtěte mě.txt", "Přečtěte si mě.\n"},
+          {"empty.txt", ""},
+          {"bin/data.bin", RandomBytes(300000, 1)}};
+}
+
+unpacker::Summary Unpack(const std::string& archive, MemoryTarget& target, size_t chunk = 7) {
+  MemorySource source(archive, chunk);
+  return unpacker::Extract(source, target, target);
+}
+
+TEST(Extract, PlacesEveryFileByteForByte) {
+  for (size_t chunk : {size_t{7}, size_t{64 * 1024}}) {
+    SCOPED_TRACE(chunk);
+    MemoryTarget target;
+    const unpacker::Summary summary = Unpack(TarGz(Product()), target, chunk);
+    EXPECT_EQ(target.files, ProductFiles());
+    EXPECT_EQ(summary.files, 4);
+    EXPECT_EQ(summary.refused, 0);
+    EXPECT_TRUE(target.staged.empty());
+    EXPECT_EQ(target.folders, (std::vector<std::string>{"docs"}));
+    EXPECT_EQ(target.unpacked,
+              (std::vector<std::string>{"readme.txt", "docs/čtěte mě.txt", "empty.txt", "bin/data.bin"}));
+  }
+}
+
+TEST(Extract, ReadsEveryWayOfStoringALongName) {
+  const std::string deep = "docs/" + std::string(120, 'n') + "/" + std::string(90, 'f') + ".txt";
+  const std::string dir = "docs/" + std::string(120, 'n');
+  const std::vector<TarEntry> entries = {
+      LongName(deep), {deep.substr(0, 100), '0', "gnu"},                      // GNU tar
+      {std::string(90, 'u') + ".txt", '0', "ustar", dir},                     // ustar prefix
+      Pax("path", "pax/" + std::string(200, 'p')), {"PaxFallback", '0', "pax"},  // pax record
+  };
+  MemoryTarget target;
+  Unpack(TarGz(entries), target);
+  EXPECT_EQ(target.files, (Files{{deep, "gnu"},
+                                 {dir + "/" + std::string(90, 'u') + ".txt", "ustar"},
+                                 {"pax/" + std::string(200, 'p'), "pax"}}));
+}
+
+TEST(Extract, ReadsConcatenatedMembersAndKeepsTheLastOfTwoEqualNames) {
+  const std::string tar = Tar({{"a.txt", '0', "one"}, {"b.txt", '0', "b"}, {"a.txt", '0', "two"}});
+  const size_t split = 512 * 2;  // after the first entry
+  MemoryTarget target;
+  Unpack(Gzip(tar.substr(0, split)) + Gzip(tar.substr(split)), target);
+  EXPECT_EQ(target.files, (Files{{"a.txt", "two"}, {"b.txt", "b"}}));
+}
+
+// Each refused entry sits between two good ones: it is written nowhere, and the others still land.
+TEST(Extract, RefusesEntriesThatWouldLandOutsideTheTargetAndWritesNothingForThem) {
+  const struct {
+    std::string why;
+    std::vector<TarEntry> entries;
+    std::string reported;
+  } cases[] = {
+      {"traversal", {{"../evil.txt", '0', "evil"}}, "../evil.txt"},
+      {"deep traversal", {{"docs/../../evil.txt", '0', "evil"}}, "docs/../../evil.txt"},
+      {"backslash traversal", {{"..\\evil.txt", '0', "evil"}}, "..\\evil.txt"},
+      {"absolute", {{"/tmp/evil.txt", '0', "evil"}}, "/tmp/evil.txt"},
+      {"drive", {{"C:/evil.txt", '0', "evil"}}, "C:/evil.txt"},
+      {"drive-relative", {{"C:evil.txt", '0', "evil"}}, "C:evil.txt"},
+      {"network", {{"//server/share/evil.txt", '0', "evil"}}, "//server/share/evil.txt"},
+      {"device", {{"docs/nul.txt", '0', "evil"}}, "docs/nul.txt"},
+      {"symbolic link", {{"link", '2', ""}}, "link"},
+      {"hard link", {{"docs/hard", '1', ""}}, "docs/hard"},
+      {"fifo", {{"pipe", '6', ""}}, "pipe"},
+      {"pax path", {Pax("path", "../evil.txt"), {"harmless.txt", '0', "evil"}}, "../evil.txt"},
+      {"GNU long name",
+       {LongName("../" + std::string(150, 'e')), {std::string(100, 'e'), '0', "evil"}},
+       "../" + std::string(150, 'e')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<TarEntry> entries = {{"before.txt", '0', "before"}};
+    entries.insert(entries.end(), c.entries.begin(), c.entries.end());
+    entries.push_back({"after.txt", '0', "after"});
+    MemoryTarget target;
+    const unpacker::Summary summary = Unpack(TarGz(entries), target);
+    EXPECT_EQ(target.files, (Files{{"before.txt", "before"}, {"after.txt", "after"}}));
+    EXPECT_TRUE(target.folders.empty());
+    EXPECT_EQ(target.refused, (std::vector<std::string>{c.reported}));
+    EXPECT_EQ(summary.refused, 1);
+    EXPECT_EQ(summary.files, 2);
+  }
+}
+
+void ExpectFailureWithNothingPlaced(const std::string& archive, Failure::Kind kind) {
+  MemoryTarget target;
+  try {
+    Unpack(archive, target);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind(), kind) << failure.what();
+  }
+  EXPECT_TRUE(target.files.empty());
+  EXPECT_TRUE(target.staged.empty()) << "a temporary file stays";
+}
+
+TEST(Extract, TruncatedArchiveFailsHavingPlacedNothing) {
+  const std::string whole = TarGz(Product());
+  const struct {
+    std::string where;
+    std::string archive;
+  } cases[] = {
+      {"empty file", ""},
+      {"inside the gzip header", whole.substr(0, 5)},
+      {"inside the large file", whole.substr(0, whole.size() / 2)},
+      {"inside the trailer, data complete", whole.substr(0, whole.size() - 6)},
+      {"one byte short", whole.substr(0, whole.size() - 1)},
+      {"tar cut inside a file", Gzip(Tar(Product()).substr(0, 5000))},
+      {"tar cut after a header", Gzip(Tar({{"a.txt", '0', "abc"}}).substr(0, 512))},
+      {"tar without its end marker", Gzip(Tar({{"a.txt", '0', "abc"}}, false))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    ExpectFailureWithNothingPlaced(c.archive, Failure::Kind::Truncated);
+  }
+}
+
+std::string WithByteFlipped(std::string bytes, size_t pos) {
+  bytes[pos] = static_cast<char>(bytes[pos] ^ 0x5A);
+  return bytes;
+}
+
+TEST(Extract, CorruptArchiveFailsHavingPlacedNothing) {
+  const std::string whole = TarGz(Product());
+  std::string badHeader = Tar({{"a.txt", '0', "abc"}});
+  badHeader[0] = 'b';  // the name no longer matches the header's checksum
+  const struct {
+    std::string what;
+    std::string archive;
+  } cases[] = {
+      // The data inflates cleanly; only the check at the very end tells.
+      {"CRC in the trailer", WithByteFlipped(whole, whole.size() - 8)},
+      {"length in the trailer", WithByteFlipped(whole, whole.size() - 1)},
+      {"compressed data", WithByteFlipped(whole, whole.size() / 3)},
+      {"compressed data near the start", WithByteFlipped(whole, 40)},
+      {"header checksum", Gzip(badHeader)},
+      {"not gzip", "This is a plain text file, not an archive at all."},
+      {"zlib instead of gzip", WithByteFlipped(whole, 0)},
+      {"garbage after the stream", whole + "garbage"},
+      {"data after the end marker", Gzip(Tar({{"a.txt", '0', "abc"}}) + std::string(512, 'x'))},
+      {"size not octal", Gzip(std::string(Tar({{"a.txt", '0', "abc"}})).replace(124, 3, "9z9"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectFailureWithNothingPlaced(c.archive, Failure::Kind::Corrupt);
+  }
+}
+
+TEST(Extract, FailedWriteEndsTheRunAndRemovesStagedFiles) {
+  MemoryTarget target;
+  target.failWriteOf = "docs/čtěte mě.txt";
+  EXPECT_THROW(Unpack(TarGz(Product()), target), Failure);
+  EXPECT_TRUE(target.files.empty());
+  EXPECT_TRUE(target.staged.empty());
+}
+
+TEST(Extract, FileThatCannotTakeItsNameIsReportedAndTheOthersLand) {
+  MemoryTarget target;
+  target.failCommitOf = "empty.txt";
+  const unpacker::Summary summary = Unpack(TarGz(Product()), target);
+  Files expected = ProductFiles();
+  expected.erase("empty.txt");
+  EXPECT_EQ(target.files, expected);
+  EXPECT_EQ(target.notPlaced, (std::vector<std::string>{"empty.txt"}));
+  EXPECT_EQ(summary.notPlaced, 1);
+  EXPECT_EQ(summary.files, 3);
+  EXPECT_TRUE(target.staged.empty());
+}
+
+}  // namespace
