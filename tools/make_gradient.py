@@ -9,7 +9,7 @@ Every row is one colour; the output is the same byte for byte on every run.
 import struct
 import sys
 
-WIDTH = 9
+WIDTH, HEIGHT = 9, 41
 
 # (first row, last row, colour); rows numbered from 1 at the top.
 ROWS = [
@@ -48,6 +48,8 @@ def row_colours():
         if first != len(colours) + 1 or last < first:
             raise ValueError(f"gradient table: rows {first}-{last} do not follow row {len(colours)}")
         colours += [colour] * (last - first + 1)
+    if len(colours) != HEIGHT:
+        raise ValueError(f"gradient table: {len(colours)} rows, {HEIGHT} wanted")
     return colours
 
 
