@@ -1,0 +1,39 @@
+#include "io_error.h"
+#include "app_title.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(IoError, TextByTheSystemsErrorCode) {
+  const std::pair<unsigned long, std::wstring> cases[] = {
+      {2, L"File not found"},           {3, L"Invalid filename"},  {4, L"Too many open files"},
+      {5, L"File access denied"},       {100, L"Read beyond end of file"}, {101, L"Disk full"},
+      {106, L"Invalid numeric input"},  {0, L"I/O error 0"},       {1, L"I/O error 1"},
+      {21, L"I/O error 21"},            {102, L"I/O error 102"},   {1234567, L"I/O error 1234567"},
+  };
+  for (const auto& [code, text] : cases) EXPECT_EQ(core::IoErrorText(code), text) << code;
+}
+
+TEST(IoError, TheFailureCarriesItsCodeAndItsTextForTheErrorBox) {
+  try {
+    throw core::IoError(2);
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "File not found");
+    EXPECT_EQ(dynamic_cast<const core::IoError&>(e).Code(), 2u);
+  }
+  EXPECT_STREQ(core::IoError(21).what(), "I/O error 21");
+  // The error box adds the full stop; the texts carry none of their own.
+  EXPECT_EQ(core::WithFullStop(core::IoErrorText(2)), L"File not found.");
+  EXPECT_EQ(core::WithFullStop(core::IoErrorText(21)), L"I/O error 21.");
+}
+
+TEST(IoError, DriveErrorBoxTexts) {
+  // Written here as UTF-8 source, there as escapes: the two must agree.
+  EXPECT_EQ(std::wstring(core::kDriveErrorText), L"Neplatné jméno disku");
+  EXPECT_EQ(std::wstring(core::kDriveErrorCaption), L"Error");
+}
+
+}  // namespace
