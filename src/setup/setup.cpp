@@ -1,0 +1,32 @@
+// setup.exe: the installer's front end. One window to choose the target folder; then the kit's
+// unpacker is started on its archive and the program ends.
+#include "setup1.h"
+
+#include <ui/exceptions.h>
+#include <ui/win32.h>
+
+#include <core/app_title.h>
+
+#include <exception>
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  try {
+    ui::TApplication application(instance);
+    application.CreateForm(Form1);
+    return application.Run();
+  } catch (...) {
+    // Start-up failed outside any handler: nothing was shown, nothing is launched.
+    std::wstring message = L"Unknown failure";
+    try {
+      throw;
+    } catch (const ui::Exception& e) {
+      message = e.Message();
+    } catch (const std::exception& e) {
+      message = ui::Widen(e.what());
+    } catch (...) {
+    }
+    const std::wstring title = core::AppTitleFromExePath(ui::ModuleFileName(nullptr));
+    MessageBoxW(nullptr, core::WithFullStop(message).c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+    return 1;
+  }
+}

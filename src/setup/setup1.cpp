@@ -1,0 +1,101 @@
+#include "setup1.h"
+
+#include <ui/exceptions.h>
+
+#include <core/unpack_command.h>
+
+#include <vector>
+
+TForm1* Form1 = nullptr;
+
+// Released when the program's globals are, after the window's destruction has launched the command.
+std::wstring SourceDir;
+std::wstring UnpackCommand;
+
+namespace {
+
+// The working directory, whatever its length; empty when the system cannot tell it.
+std::wstring WorkingDirectory() {
+  for (DWORD size = MAX_PATH;;) {
+    std::vector<wchar_t> buffer(size);
+    const DWORD length = GetCurrentDirectoryW(size, buffer.data());
+    if (length == 0) return L"";
+    if (length < size) return std::wstring(buffer.data(), length);
+    size = length + 1;  // grown since the last call: ask again with the size it needs
+  }
+}
+
+// Starts the command without waiting; its window shows without taking the activation.
+void Launch(const std::wstring& program, std::wstring commandLine) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNA;
+  PROCESS_INFORMATION process{};
+  // The program is named in full, so no search can start another one.
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    const DWORD error = GetLastError();
+    throw ui::EOSError(L"Nelze spustit " + program + L".\n" + ui::SystemErrorText(error), error);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+}  // namespace
+
+TForm1::TForm1(ui::TApplication& application) : TForm(application) {
+  BindField(L"SpeedButton1", SpeedButton1);
+  BindField(L"SpeedButton2", SpeedButton2);
+  BindField(L"Image1", Image1);
+  BindField(L"DirectoryListBox1", DirectoryListBox1);
+  BindField(L"DriveComboBox1", DriveComboBox1);
+  BindField(L"Label1", Label1);
+  BindField(L"Edit1", Edit1);
+  BindField(L"Label2", Label2);
+  BindHandler(L"SpeedButton2Click", [this](ui::TObject* s) { SpeedButton2Click(s); });
+  BindHandler(L"SpeedButton1Click", [this](ui::TObject* s) { SpeedButton1Click(s); });
+  BindHandler(L"DriveComboBox1Change", [this](ui::TObject* s) { DriveComboBox1Change(s); });
+  BindHandler(L"DirectoryListBox1Change", [this](ui::TObject* s) { DirectoryListBox1Change(s); });
+  BindHandler(L"FormCreate", [this](ui::TObject* s) { FormCreate(s); });
+  BindHandler(L"FormDestroy", [this](ui::TObject* s) { FormDestroy(s); });
+  LoadLayout(L"TFORM1");
+}
+
+void TForm1::FormCreate(ui::TObject*) {
+  SourceDir = WorkingDirectory();
+  Edit1->SetText(L"C:\\");
+}
+
+// Unpack: completes the target, builds the command and asks the application to end; the command
+// is launched only when the window is destroyed.
+void TForm1::SpeedButton1Click(ui::TObject*) {
+  if (Edit1->Text().empty()) {
+    MessageBeep(MB_OK);
+    Edit1->SetFocus();
+    return;
+  }
+  if (SourceDir.empty()) throw ui::Exception(L"Nelze zjistit složku, ze které byla instalace spuštěna");
+  core::DropTrailingBackslash(SourceDir);
+  std::wstring target = Edit1->Text();
+  if (core::CompleteTarget(target)) Edit1->SetText(target);
+  UnpackCommand = core::BuildUnpackCommand(SourceDir, Edit1->Text());
+  Application().Terminate();
+}
+
+// Cancel.
+void TForm1::SpeedButton2Click(ui::TObject*) { Application().Terminate(); }
+
+void TForm1::DriveComboBox1Change(ui::TObject*) {}
+
+void TForm1::DirectoryListBox1Change(ui::TObject*) { Edit1->SetText(DirectoryListBox1->Directory()); }
+
+void TForm1::FormDestroy(ui::TObject*) {
+  if (UnpackCommand.empty()) return;
+  try {
+    Launch(core::UnpackerPath(SourceDir), UnpackCommand);
+  } catch (const ui::EOSError&) {
+    Application().ExitCode = 2;
+    throw;
+  }
+}

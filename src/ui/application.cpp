@@ -1,0 +1,146 @@
+#include "application.h"
+
+#include "exceptions.h"
+#include "form.h"
+
+#include <core/app_title.h>
+#include <core/layout.h>
+
+#include <cstdlib>
+#include <exception>
+
+namespace ui {
+
+TApplication* Application = nullptr;
+
+namespace {
+constexpr wchar_t kWindowClass[] = L"TApplication";
+}
+
+TApplication::TApplication(HINSTANCE instance)
+    : instance_(instance), title_(core::AppTitleFromExePath(ModuleFileName(nullptr))) {
+  Application = this;
+
+  WNDCLASSEXW wc{};
+
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = instance_;
+  wc.lpszClassName = kWindowClass;
+  RegisterClassExW(&wc);
+
+  // A zero-sized window at the screen's centre: visible only as the taskbar entry.
+  handle_.reset(CreateWindowExW(0, kWindowClass, title_.c_str(),
+                                WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                                GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0,
+                                0, nullptr, nullptr, instance_, nullptr));
+  if (!handle_) throw EOSError(SystemErrorText(GetLastError()), GetLastError());
+
+  bigIcon_.reset(static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXICON),
+                                               GetSystemMetrics(SM_CYICON), 0)));
+  smallIcon_.reset(static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXSMICON),
+                                                 GetSystemMetrics(SM_CYSMICON), 0)));
+  SendMessageW(handle_.get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
+  SendMessageW(handle_.get(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+}
+
+TApplication::~TApplication() {
+  forms_.clear();
+  Application = nullptr;
+}
+
+void TApplication::Adopt(std::unique_ptr<TForm> form) { forms_.push_back(std::move(form)); }
+
+int TApplication::Run() {
+  TForm* main = MainForm();
+  if (!main) return ExitCode;
+  ShowWindow(handle_.get(), SW_SHOWNOACTIVATE);
+  main->Show();
+
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (main->PreTranslateMessage(msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  Teardown();
+  return ExitCode;
+}
+
+void TApplication::Terminate() { PostQuitMessage(0); }
+
+void TApplication::Teardown() {
+  if (tornDown_) return;
+  tornDown_ = true;
+  // Off the screen first, then destroyed newest first: the main form's destruction launches.
+  for (const auto& form : forms_) ShowWindow(form->Handle(), SW_HIDE);
+  ShowWindow(handle_.get(), SW_HIDE);
+  while (!forms_.empty()) {
+    forms_.back()->BeforeDestruction();
+    forms_.pop_back();
+  }
+}
+
+void TApplication::EndSession() {
+  endingSession_ = true;
+  Teardown();
+  std::exit(ExitCode);
+}
+
+void TApplication::Call(const TNotifyEvent& handler, TObject* sender) {
+  if (!handler) return;
+  try {
+    handler(sender);
+  } catch (...) {
+    HandleException();
+  }
+}
+
+void TApplication::HandleException() {
+  try {
+    throw;
+  } catch (const Exception& e) {
+    ShowError(e.Message());
+  } catch (const std::exception& e) {
+    ShowError(Widen(e.what()));
+  } catch (...) {
+    ShowError(L"Unknown failure");
+  }
+}
+
+void TApplication::ShowError(const std::wstring& message) {
+  if (endingSession_) return;  // no one to read it, and the system would not wait
+  TForm* main = MainForm();
+  HWND owner = main && IsWindowVisible(main->Handle()) ? main->Handle() : handle_.get();
+  MessageBoxW(owner, core::WithFullStop(message).c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+}
+
+LRESULT CALLBACK TApplication::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  TForm* main = Application ? Application->MainForm() : nullptr;
+  switch (msg) {
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wParam && Application) Application->EndSession();
+      return 0;
+    case WM_SYSCOMMAND:
+      // Close on the taskbar entry's menu closes the main form, as its close box does.
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        if (main) main->Close();
+        return 0;
+      }
+      break;
+    case WM_ACTIVATE:
+      // The taskbar entry was chosen: the main form takes the activation.
+      if (LOWORD(wParam) != WA_INACTIVE && main && IsWindowVisible(main->Handle())) {
+        SetActiveWindow(main->Handle());
+        return 0;
+      }
+      break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace ui

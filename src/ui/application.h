@@ -1,0 +1,74 @@
+#pragma once
+// The application object: start-up, the event loop, the termination request, the error box for
+// failed handlers, the end of logon, and the teardown that destroys the windows.
+#include "classes.h"
+#include "win32.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class TForm;
+
+class TApplication : public TObject {
+ public:
+  explicit TApplication(HINSTANCE instance);
+  ~TApplication() override;
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  HINSTANCE Instance() const { return instance_; }
+  const std::wstring& Title() const { return title_; }
+  // The hidden application window: carries the taskbar entry and owns every form.
+  HWND Handle() const { return handle_.get(); }
+
+  // Makes a form owned by the application; the first one becomes the main form.
+  template <typename Form>
+  void CreateForm(Form*& reference) {
+    auto form = std::make_unique<Form>(*this);
+    reference = form.get();
+    Adopt(std::move(form));
+  }
+
+  // Shows the main form, runs the event loop until the termination request, tears down.
+  // Returns the process's exit code.
+  int Run();
+
+  // Posts the quit message and returns at once.
+  void Terminate();
+
+  // Runs a handler, showing anything it throws in the error box.
+  void Call(const TNotifyEvent& handler, TObject* sender);
+  // Shows the exception in flight in the error box (from inside a catch block).
+  void HandleException();
+  // The error box: the message with a full stop, the title as caption, the error icon, OK.
+  void ShowError(const std::wstring& message);
+
+  int ExitCode = 0;
+  bool EndingSession() const { return endingSession_; }
+
+  // The end of the logon: tear down at once and leave the process.
+  [[noreturn]] void EndSession();
+
+  TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
+
+ private:
+  void Adopt(std::unique_ptr<TForm> form);
+  void Teardown();
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+  HINSTANCE instance_;
+  std::wstring title_;
+  IconHandle bigIcon_, smallIcon_;
+  WindowHandle handle_;
+  std::vector<std::unique_ptr<TForm>> forms_;
+  bool tornDown_ = false;
+  bool endingSession_ = false;
+};
+
+// The one application object of the process, set while it exists.
+extern TApplication* Application;
+
+}  // namespace ui

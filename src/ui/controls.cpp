@@ -1,0 +1,370 @@
+#include "controls.h"
+
+#include "application.h"
+#include "file_controls.h"
+#include "form.h"
+
+#include <functional>
+#include <map>
+
+namespace ui {
+
+namespace {
+constexpr wchar_t kControlProperty[] = L"ui.TControl";
+
+std::string Narrow(const std::wstring& s) {  // names in layout errors are ASCII
+  return std::string(s.begin(), s.end());
+}
+}  // namespace
+
+COLORREF LayoutColor(const core::LayoutProperty& p) {
+  static const std::map<std::wstring, int> systemColors = {
+      {L"clBtnFace", COLOR_BTNFACE}, {L"clWindow", COLOR_WINDOW}, {L"clWindowText", COLOR_WINDOWTEXT},
+      {L"clBtnText", COLOR_BTNTEXT}, {L"clHighlight", COLOR_HIGHLIGHT}, {L"clGrayText", COLOR_GRAYTEXT}};
+  if (const auto found = systemColors.find(p.value); found != systemColors.end())
+    return GetSysColor(found->second);
+  // $BBGGRR, as COLORREF stores it.
+  if (p.value.size() == 7 && p.value[0] == L'$') {
+    const core::LayoutProperty hex{p.name, L"x:" + p.value.substr(1), p.line};
+    const std::vector<unsigned char> bgr = core::LayoutHexBytes(hex);
+    return RGB(bgr[2], bgr[1], bgr[0]);
+  }
+  throw core::LayoutError("Window layout, line " + std::to_string(p.line) + ": " + Narrow(p.name) +
+                          " needs a colour name or $BBGGRR");
+}
+
+// ---- TControl -------------------------------------------------------------------------------
+
+TControl::TControl(TForm& owner, std::wstring name) : owner_(owner), name_(std::move(name)) {}
+
+TControl::~TControl() = default;
+
+void TControl::SetProperty(const core::LayoutProperty& p) {
+  if (p.name == L"Left") {
+    design_.left = core::LayoutInt(p);
+  } else if (p.name == L"Top") {
+    design_.top = core::LayoutInt(p);
+  } else if (p.name == L"Width") {
+    design_.width = core::LayoutInt(p);
+  } else if (p.name == L"Height") {
+    design_.height = core::LayoutInt(p);
+  } else if (p.name == L"TabOrder") {
+    tabOrder_ = core::LayoutInt(p);
+  } else {
+    UnknownSetting(p);
+  }
+}
+
+void TControl::UnknownSetting(const core::LayoutProperty& p) const {
+  throw core::LayoutError("Window layout, line " + std::to_string(p.line) + ": " + Narrow(name_) +
+                          " has no setting " + Narrow(p.name));
+}
+
+void TControl::ScaleBy(int numerator, int denominator) {
+  bounds_ = core::ScaleBounds(design_, numerator, denominator);
+}
+
+TNotifyEvent TControl::Handler(const core::LayoutProperty& p) const { return owner_.Handler(p); }
+
+void TControl::Raise(const TNotifyEvent& event) { owner_.Application().Call(event, this); }
+
+LRESULT TControl::Notify(UINT, WPARAM, LPARAM) { return 0; }
+
+void TControl::CreateChild(const wchar_t* className, DWORD style, DWORD exStyle, const std::wstring& text,
+                           int height) {
+  HWND hwnd = CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, bounds_.left,
+                              bounds_.top, bounds_.width, height < 0 ? bounds_.height : height,
+                              owner_.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
+                              owner_.Application().Instance(), nullptr);
+  if (!hwnd) throw core::LayoutError("Window layout: cannot create " + Narrow(name_));
+  handle_.reset(hwnd);
+  SetPropW(hwnd, kControlProperty, this);
+  originalProc_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StaticControlProc)));
+  SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(owner_.Font()), FALSE);
+}
+
+LRESULT TControl::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  return CallWindowProcW(originalProc_, Handle(), msg, wParam, lParam);
+}
+
+LRESULT TControl::ControlProc(UINT msg, WPARAM wParam, LPARAM lParam) { return DefaultProc(msg, wParam, lParam); }
+
+LRESULT CALLBACK TControl::StaticControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* control = static_cast<TControl*>(GetPropW(hwnd, kControlProperty));
+  if (!control) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) {
+    const WNDPROC original = control->originalProc_;
+    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+    RemovePropW(hwnd, kControlProperty);
+    return CallWindowProcW(original, hwnd, msg, wParam, lParam);
+  }
+  try {
+    return control->ControlProc(msg, wParam, lParam);
+  } catch (...) {
+    control->owner_.Application().HandleException();
+    return 0;
+  }
+}
+
+// ---- TImage ---------------------------------------------------------------------------------
+
+void TImage::SetProperty(const core::LayoutProperty& p) {
+  if (p.name == L"Stretch") {
+    stretch_ = core::LayoutBool(p);
+  } else if (p.name == L"Picture") {
+    if (p.value.rfind(L"TBitmap:", 0) != 0) UnknownSetting(p);
+    bitmap_ = core::LayoutHexBytes(p);
+    // A BMP file: its header, the bitmap's info, then the rows; check every offset before use.
+    const auto bad = [&] {
+      throw core::LayoutError("Window layout, line " + std::to_string(p.line) + ": the picture is not a BMP");
+    };
+    if (bitmap_.size() < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) bad();
+    BITMAPFILEHEADER file;
+    BITMAPINFOHEADER header;
+    memcpy(&file, bitmap_.data(), sizeof file);
+    memcpy(&header, bitmap_.data() + sizeof file, sizeof header);
+    const long long stride = ((static_cast<long long>(header.biWidth) * header.biBitCount + 31) / 32) * 4;
+    const long long height = header.biHeight < 0 ? -static_cast<long long>(header.biHeight) : header.biHeight;
+    if (file.bfType != 0x4D42 || header.biSize < sizeof header || header.biWidth <= 0 || height == 0 ||
+        header.biCompression != BI_RGB || header.biBitCount != 24 ||
+        file.bfOffBits > bitmap_.size() || stride * height > static_cast<long long>(bitmap_.size() - file.bfOffBits))
+      bad();
+    info_ = reinterpret_cast<const BITMAPINFO*>(bitmap_.data() + sizeof file);
+    bits_ = bitmap_.data() + file.bfOffBits;
+  } else {
+    TControl::SetProperty(p);
+  }
+}
+
+void TImage::Paint(HDC dc) const {
+  if (!info_) return;
+  const int width = info_->bmiHeader.biWidth;
+  const int height = std::abs(static_cast<int>(info_->bmiHeader.biHeight));
+  const int oldMode = SetStretchBltMode(dc, COLORONCOLOR);  // repeat rows and columns, never blend
+  StretchDIBits(dc, bounds_.left, bounds_.top, stretch_ ? bounds_.width : width, stretch_ ? bounds_.height : height,
+                0, 0, width, height, bits_, info_, DIB_RGB_COLORS, SRCCOPY);
+  SetStretchBltMode(dc, oldMode);
+}
+
+// ---- TLabel ---------------------------------------------------------------------------------
+
+void TLabel::SetProperty(const core::LayoutProperty& p) {
+  if (p.name == L"Caption") {
+    caption_ = p.value;
+  } else if (p.name == L"Transparent") {
+    transparent_ = core::LayoutBool(p);
+  } else if (p.name == L"ParentFont") {
+    parentFont_ = core::LayoutBool(p);
+  } else if (p.name == L"Font.Style") {
+    if (p.value != L"fsBold" && !p.value.empty()) UnknownSetting(p);
+    bold_ = p.value == L"fsBold";
+  } else {
+    TControl::SetProperty(p);
+  }
+}
+
+HFONT TLabel::Font() const {
+  return ownFont_ ? static_cast<HFONT>(ownFont_.get()) : Owner().Font();
+}
+
+void TLabel::Loaded() {
+  if (!parentFont_ && bold_) {
+    ownFont_ = Owner().CreateWindowFont(FW_BOLD);
+  }
+  // Sized to the text, keeping the left edge.
+  WindowDC screen(nullptr);
+  Selected selected(screen, Font());
+  RECT extent{0, 0, 0, 0};
+  DrawTextW(screen, caption_.c_str(), static_cast<int>(caption_.size()), &extent, DT_CALCRECT | DT_SINGLELINE);
+  bounds_.width = extent.right;
+  bounds_.height = extent.bottom;
+}
+
+void TLabel::Paint(HDC dc) const {
+  RECT r{bounds_.left, bounds_.top, bounds_.left + bounds_.width, bounds_.top + bounds_.height};
+  Selected selected(dc, Font());
+  SetBkMode(dc, transparent_ ? TRANSPARENT : OPAQUE);
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  SetTextColor(dc, Owner().FontColor());
+  DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &r, DT_SINGLELINE | DT_LEFT | DT_NOCLIP);
+}
+
+// ---- TSpeedButton ---------------------------------------------------------------------------
+
+void TSpeedButton::SetProperty(const core::LayoutProperty& p) {
+  if (p.name == L"Caption") {
+    caption_ = p.value;
+  } else if (p.name == L"Flat") {
+    flat_ = core::LayoutBool(p);
+  } else if (p.name == L"OnClick") {
+    onClick_ = Handler(p);
+  } else {
+    TControl::SetProperty(p);
+  }
+}
+
+void TSpeedButton::CreateHandle() { CreateChild(L"Button", BS_OWNERDRAW, 0, caption_); }
+
+wchar_t TSpeedButton::Accelerator() const {
+  for (size_t i = 0; i + 1 < caption_.size(); ++i) {
+    if (caption_[i] != L'&') continue;
+    if (caption_[i + 1] != L'&')
+      return static_cast<wchar_t>(reinterpret_cast<UINT_PTR>(
+          CharUpperW(reinterpret_cast<LPWSTR>(static_cast<UINT_PTR>(caption_[i + 1])))));
+    ++i;  // "&&" is a literal ampersand
+  }
+  return 0;
+}
+
+void TSpeedButton::Click() { Raise(onClick_); }
+
+bool TSpeedButton::PointerInside(LPARAM lParam) const {
+  const POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  RECT r;
+  GetClientRect(Handle(), &r);
+  return PtInRect(&r, pt) != FALSE;
+}
+
+void TSpeedButton::SetState(bool hot, bool down) {
+  if (hot == hot_ && down == down_) return;
+  hot_ = hot;
+  down_ = down;
+  InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+void TSpeedButton::PaintButton(HDC dc) const {
+  RECT r;
+  GetClientRect(Handle(), &r);
+  Owner().PaintBackground(dc, POINT{bounds_.left, bounds_.top}, this);
+  if (down_) {
+    DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+  } else if (hot_ || !flat_) {
+    DrawEdge(dc, &r, flat_ ? BDR_RAISEDINNER : BDR_RAISED, BF_RECT);
+  }
+  if (down_) OffsetRect(&r, 1, 1);
+  Selected selected(dc, Owner().Font());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, IsWindowEnabled(Handle()) ? Owner().FontColor() : GetSysColor(COLOR_GRAYTEXT));
+  DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+LRESULT TSpeedButton::Notify(UINT msg, WPARAM, LPARAM lParam) {
+  if (msg == WM_DRAWITEM) {
+    PaintButton(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hDC);
+    return TRUE;
+  }
+  return 0;  // BN_CLICKED is not used: the button clicks itself
+}
+
+LRESULT TSpeedButton::ControlProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(Handle(), &ps);
+      {
+        BufferedPaint buffer(dc, bounds_.width, bounds_.height);
+        PaintButton(buffer);
+      }
+      EndPaint(Handle(), &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_MOUSEMOVE: {
+      if (!hot_) {
+        TRACKMOUSEEVENT track{};
+        track.cbSize = sizeof track;
+        track.dwFlags = TME_LEAVE;
+        track.hwndTrack = Handle();
+        TrackMouseEvent(&track);
+      }
+      const bool inside = PointerInside(lParam);
+      SetState(inside, tracking_ && inside);
+      return 0;
+    }
+    case WM_MOUSELEAVE:
+      if (!tracking_) SetState(false, false);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      // Pressed without taking the focus; the click comes at the release over the button.
+      SetCapture(Handle());
+      tracking_ = true;
+      SetState(true, true);
+      return 0;
+    case WM_LBUTTONUP:
+      if (tracking_) {
+        tracking_ = false;
+        ReleaseCapture();
+        const bool inside = PointerInside(lParam);
+        SetState(inside, false);
+        if (inside) Click();
+      }
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (tracking_ && reinterpret_cast<HWND>(lParam) != Handle()) {
+        tracking_ = false;
+        SetState(false, false);
+      }
+      return 0;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+      return 0;
+    case BM_CLICK:  // what UI automation's Invoke sends
+      Click();
+      return 0;
+    case WM_SETFOCUS:
+      // Never keeps the keyboard focus: hand it back.
+      if (wParam && IsWindow(reinterpret_cast<HWND>(wParam))) ::SetFocus(reinterpret_cast<HWND>(wParam));
+      return 0;
+  }
+  return DefaultProc(msg, wParam, lParam);
+}
+
+// ---- TEdit ----------------------------------------------------------------------------------
+
+void TEdit::SetProperty(const core::LayoutProperty& p) {
+  if (p.name == L"Text") {
+    text_ = p.value;
+  } else {
+    TControl::SetProperty(p);
+  }
+}
+
+void TEdit::CreateHandle() { CreateChild(L"Edit", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, text_); }
+
+std::wstring TEdit::Text() const {
+  std::wstring text(GetWindowTextLengthW(Handle()) + 1, L'\0');
+  text.resize(GetWindowTextW(Handle(), text.data(), static_cast<int>(text.size())));
+  return text;
+}
+
+void TEdit::SetText(const std::wstring& text) { SetWindowTextW(Handle(), text.c_str()); }
+
+void TEdit::SetFocus() { ::SetFocus(Handle()); }
+
+// ---- the classes a layout can name ------------------------------------------------------------
+
+std::unique_ptr<TControl> CreateControl(const std::wstring& className, TForm& owner, const std::wstring& name) {
+  using Factory = std::function<std::unique_ptr<TControl>(TForm&, const std::wstring&)>;
+  const auto make = [](auto* tag) -> Factory {
+    using T = std::remove_pointer_t<decltype(tag)>;
+    return [](TForm& owner, const std::wstring& name) { return std::make_unique<T>(owner, name); };
+  };
+  static const std::map<std::wstring, Factory> factories = {
+      {L"TImage", make(static_cast<TImage*>(nullptr))},
+      {L"TLabel", make(static_cast<TLabel*>(nullptr))},
+      {L"TSpeedButton", make(static_cast<TSpeedButton*>(nullptr))},
+      {L"TEdit", make(static_cast<TEdit*>(nullptr))},
+      {L"TDirectoryListBox", make(static_cast<TDirectoryListBox*>(nullptr))},
+      {L"TDriveComboBox", make(static_cast<TDriveComboBox*>(nullptr))},
+  };
+  const auto found = factories.find(className);
+  return found == factories.end() ? nullptr : found->second(owner, name);
+}
+
+}  // namespace ui

@@ -1,0 +1,348 @@
+#include "form.h"
+
+#include "application.h"
+#include "controls.h"
+#include "exceptions.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+std::wstring Upper(std::wstring text) {
+  CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+}  // namespace
+
+TForm::TForm(TApplication& application) : application_(application) {}
+
+TForm::~TForm() { controls_.clear(); }
+
+void TForm::LoadLayout(const wchar_t* resourceName) {
+  const std::wstring resource = resourceName;
+  HRSRC found = FindResourceW(application_.Instance(), resourceName, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+  HGLOBAL loaded = found ? LoadResource(application_.Instance(), found) : nullptr;
+  const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+  if (!data) throw Exception(L"The window layout " + resource + L" is missing");
+
+  core::Layout layout;
+  try {
+    layout = core::ParseLayout(std::string_view(data, SizeofResource(application_.Instance(), found)));
+    if (Upper(layout.form.className) != Upper(resource))
+      throw core::LayoutError("Window layout: it describes another window class");
+    ApplyFormSettings(layout.form);
+  } catch (const core::LayoutError& e) {
+    throw Exception(Widen(e.what()));
+  }
+  MakeFont();
+  CreateWindowHandle(layout.form.className);
+
+  std::map<std::wstring, bool> bound;
+  for (const core::LayoutObject& object : layout.controls) {
+    std::unique_ptr<TControl> control = CreateControl(object.className, *this, object.name);
+    const auto binder = fieldBinders_.find(object.name);
+    if (!control || binder == fieldBinders_.end() || !binder->second(control.get())) {
+      throw Exception(L"Window layout, line " + std::to_wstring(object.line) + L": " + object.name +
+                      L" of class " + object.className + L" is not a control of this window");
+    }
+    bound[object.name] = true;
+    try {
+      for (const core::LayoutProperty& p : object.properties) control->SetProperty(p);
+    } catch (const core::LayoutError& e) {
+      throw Exception(Widen(e.what()));
+    }
+    control->SetId(100 + static_cast<int>(controls_.size()));
+    control->ScaleBy(scaleNumerator_, scaleDenominator_);
+    controls_.push_back(std::move(control));
+    controls_.back()->CreateHandle();
+  }
+  for (const auto& [name, binder] : fieldBinders_) {
+    if (!bound.count(name)) throw Exception(L"Window layout: it has no control named " + name);
+  }
+  for (const auto& control : controls_) control->Loaded();
+
+  application_.Call(onCreate_, this);
+}
+
+void TForm::ApplyFormSettings(const core::LayoutObject& object) {
+  for (const core::LayoutProperty& p : object.properties) {
+    const std::wstring& n = p.name;
+    if (n == L"Caption") {
+      caption_ = p.value;
+    } else if (n == L"BorderStyle") {
+      if (p.value != L"bsToolWindow") throw core::LayoutError("Window layout: only bsToolWindow is supported");
+    } else if (n == L"ClientWidth") {
+      clientSize_.width = core::LayoutInt(p);
+    } else if (n == L"ClientHeight") {
+      clientSize_.height = core::LayoutInt(p);
+    } else if (n == L"Position") {
+      if (p.value != L"poDesktopCenter" && p.value != L"poDesigned")
+        throw core::LayoutError("Window layout: Position must be poDesktopCenter or poDesigned");
+      centreOnDesktop_ = p.value == L"poDesktopCenter";
+    } else if (n == L"Left") {
+      designPosition_.x = core::LayoutInt(p);
+    } else if (n == L"Top") {
+      designPosition_.y = core::LayoutInt(p);
+    } else if (n == L"Color") {
+      color_ = LayoutColor(p);
+    } else if (n == L"Font.Name") {
+      fontName_ = p.value;
+    } else if (n == L"Font.Height") {
+      designFontHeight_ = core::LayoutInt(p);
+    } else if (n == L"Font.Charset") {
+      if (p.value != L"DEFAULT_CHARSET") throw core::LayoutError("Window layout: only DEFAULT_CHARSET is supported");
+    } else if (n == L"Font.Color") {
+      fontColor_ = LayoutColor(p);
+    } else if (n == L"Font.Style") {
+      if (!p.value.empty()) throw core::LayoutError("Window layout: the window font has no style");
+    } else if (n == L"PixelsPerInch") {
+      designPixelsPerInch_ = core::LayoutInt(p);
+    } else if (n == L"TextHeight") {
+      designTextHeight_ = core::LayoutInt(p);
+    } else if (n == L"OldCreateOrder") {
+      if (core::LayoutBool(p)) throw core::LayoutError("Window layout: OldCreateOrder must be False");
+    } else if (n == L"OnCreate") {
+      onCreate_ = Handler(p);
+    } else if (n == L"OnDestroy") {
+      onDestroy_ = Handler(p);
+    } else {
+      throw core::LayoutError("Window layout, line " + std::to_string(p.line) + ": unknown window setting");
+    }
+  }
+  if (clientSize_.width <= 0 || clientSize_.height <= 0 || designPixelsPerInch_ <= 0 || designTextHeight_ <= 0)
+    throw core::LayoutError("Window layout: the window needs its client size, PixelsPerInch and TextHeight");
+}
+
+TNotifyEvent TForm::Handler(const core::LayoutProperty& p) const {
+  const auto found = handlers_.find(p.value);
+  if (found == handlers_.end()) {
+    std::string name(p.value.begin(), p.value.end());
+    throw core::LayoutError("Window layout, line " + std::to_string(p.line) + ": no handler named " + name);
+  }
+  return found->second;
+}
+
+void TForm::MakeFont() {
+  WindowDC screen(nullptr);
+  fontHeight_ = core::ScaleValue(designFontHeight_, GetDeviceCaps(screen, LOGPIXELSY), designPixelsPerInch_);
+  // The texts are Czech, and a bitmap face draws only the letters of the character set it is made
+  // for. So the layout's face in the Central European set where the system has it, else a face of
+  // the same text height that has those letters, else the layout's face as the system offers it.
+  const std::wstring designFace = fontName_;
+  const std::pair<const wchar_t*, BYTE> candidates[] = {{designFace.c_str(), EASTEUROPE_CHARSET},
+                                                        {L"Microsoft Sans Serif", EASTEUROPE_CHARSET},
+                                                        {L"Tahoma", EASTEUROPE_CHARSET},
+                                                        {designFace.c_str(), DEFAULT_CHARSET}};
+  for (const auto& [face, charset] : candidates) {
+    fontName_ = face;
+    charset_ = charset;
+    font_ = CreateWindowFont(FW_NORMAL);
+    wchar_t chosen[LF_FACESIZE] = L"";
+    Selected selected(screen, font_.get());
+    GetTextFaceW(screen, LF_FACESIZE, chosen);
+    if (lstrcmpiW(chosen, face) == 0) break;
+  }
+  SIZE zero{};
+  {
+    Selected selected(screen, font_.get());
+    GetTextExtentPoint32W(screen, L"0", 1, &zero);
+  }
+  if (zero.cy > 0 && zero.cy != designTextHeight_) {
+    scaleNumerator_ = zero.cy;
+    scaleDenominator_ = designTextHeight_;
+  }
+}
+
+GdiObject TForm::CreateWindowFont(int weight) const {
+  return GdiObject(CreateFontW(fontHeight_, 0, 0, 0, weight, FALSE, FALSE, FALSE, charset_,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                               DEFAULT_PITCH | FF_DONTCARE, fontName_.c_str()));
+}
+
+void TForm::CreateWindowHandle(const std::wstring& className) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = StaticWindowProc;
+  wc.hInstance = application_.Instance();
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = className.c_str();
+  RegisterClassExW(&wc);
+
+  const DWORD style = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+  const DWORD exStyle = WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
+  const core::Bounds client = core::ScaleBounds(clientSize_, scaleNumerator_, scaleDenominator_);
+  RECT outer{0, 0, client.width, client.height};
+  AdjustWindowRectEx(&outer, style, FALSE, exStyle);
+  HWND hwnd = CreateWindowExW(exStyle, className.c_str(), caption_.c_str(), style, designPosition_.x,
+                              designPosition_.y, outer.right - outer.left, outer.bottom - outer.top,
+                              application_.Handle(), nullptr, application_.Instance(), this);
+  if (!hwnd) throw EOSError(SystemErrorText(GetLastError()), GetLastError());
+  SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+}
+
+void TForm::Show() {
+  if (!shown_ && centreOnDesktop_) {
+    RECT outer;
+    GetWindowRect(Handle(), &outer);
+    const int x = core::CentredEdge(GetSystemMetrics(SM_CXVIRTUALSCREEN), outer.right - outer.left);
+    const int y = core::CentredEdge(GetSystemMetrics(SM_CYVIRTUALSCREEN), outer.bottom - outer.top);
+    SetWindowPos(Handle(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  ShowWindow(Handle(), SW_SHOW);
+  if (!shown_) {
+    shown_ = true;
+    for (const auto& control : controls_) control->Showing();
+  }
+  UpdateWindow(Handle());
+}
+
+void TForm::BeforeDestruction() {
+  if (destroying_) return;
+  destroying_ = true;
+  ShowWindow(Handle(), SW_HIDE);
+  application_.Call(onDestroy_, this);
+}
+
+void TForm::Close() { application_.Terminate(); }
+
+std::vector<TControl*> TForm::TabOrder() const {
+  std::vector<TControl*> order;
+  for (const auto& control : controls_)
+    if (control->TabStop()) order.push_back(control.get());
+  std::stable_sort(order.begin(), order.end(),
+                   [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+  return order;
+}
+
+void TForm::FocusNext(bool backwards) {
+  const std::vector<TControl*> order = TabOrder();
+  if (order.empty()) return;
+  const HWND focus = GetFocus();
+  const auto current = std::find_if(order.begin(), order.end(), [focus](const TControl* c) {
+    return c->Handle() == focus || IsChild(c->Handle(), focus);
+  });
+  size_t next = 0;
+  if (current != order.end()) {
+    const size_t at = current - order.begin();
+    next = backwards ? (at + order.size() - 1) % order.size() : (at + 1) % order.size();
+  }
+  SetFocus(order[next]->Handle());
+}
+
+bool TForm::PreTranslateMessage(const MSG& msg) {
+  if (!Handle() || (msg.hwnd != Handle() && !IsChild(Handle(), msg.hwnd))) return false;
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 &&
+      GetKeyState(VK_MENU) >= 0) {
+    FocusNext(GetKeyState(VK_SHIFT) < 0);
+    return true;
+  }
+  if (msg.message == WM_SYSCHAR && msg.wParam != L' ') {
+    const wchar_t typed = static_cast<wchar_t>(
+        reinterpret_cast<UINT_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<UINT_PTR>(msg.wParam)))));
+    for (const auto& control : controls_) {
+      auto* button = dynamic_cast<TSpeedButton*>(control.get());
+      if (button && button->Accelerator() == typed && IsWindowEnabled(button->Handle())) {
+        button->Click();
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void TForm::PaintBackground(HDC dc, POINT origin, const TControl* upTo) const {
+  POINT oldOrigin;
+  SetViewportOrgEx(dc, -origin.x, -origin.y, &oldOrigin);
+  RECT client;
+  GetClientRect(Handle(), &client);
+  GdiObject brush(CreateSolidBrush(color_));
+  FillRect(dc, &client, static_cast<HBRUSH>(brush.get()));
+  for (const auto& control : controls_) {
+    if (control.get() == upTo) break;
+    if (control->Windowless()) control->Paint(dc);
+  }
+  SetViewportOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
+}
+
+void TForm::Paint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(Handle(), &ps);
+  RECT client;
+  GetClientRect(Handle(), &client);
+  {
+    BufferedPaint buffer(dc, client.right, client.bottom);
+    PaintBackground(buffer, POINT{0, 0}, nullptr);
+  }
+  EndPaint(Handle(), &ps);
+}
+
+LRESULT TForm::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  const auto controlWithId = [this](UINT id) -> TControl* {
+    for (const auto& control : controls_)
+      if (control->Id() == static_cast<int>(id)) return control.get();
+    return nullptr;
+  };
+  switch (msg) {
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_CLOSE:
+      Close();
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus && IsChild(Handle(), focus)) focusedBeforeDeactivation_ = focus;
+      } else if (focusedBeforeDeactivation_ && IsWindow(focusedBeforeDeactivation_)) {
+        SetFocus(focusedBeforeDeactivation_);
+      } else if (const auto order = TabOrder(); !order.empty()) {
+        SetFocus(order.front()->Handle());  // the first activation: the first in the tab order
+      }
+      return 0;
+    case WM_SETFOCUS:
+      if (const auto order = TabOrder(); !order.empty())
+        SetFocus(focusedBeforeDeactivation_ && IsWindow(focusedBeforeDeactivation_) ? focusedBeforeDeactivation_
+                                                                                     : order.front()->Handle());
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wParam) application_.EndSession();
+      return 0;
+    case WM_COMMAND:
+      if (lParam)
+        if (TControl* control = controlWithId(LOWORD(wParam))) return control->Notify(msg, wParam, lParam);
+      break;
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+      if (TControl* control = controlWithId(static_cast<UINT>(wParam))) return control->Notify(msg, wParam, lParam);
+      break;
+  }
+  return DefWindowProcW(Handle(), msg, wParam, lParam);
+}
+
+LRESULT CALLBACK TForm::StaticWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto* form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    form->handle_.reset(hwnd);  // owned from its first message on
+  }
+  auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!form || msg == WM_NCDESTROY) {
+    if (form) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+  try {
+    return form->WindowProc(msg, wParam, lParam);
+  } catch (...) {
+    form->application_.HandleException();
+    return 0;
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,104 @@
+#pragma once
+// A form: a top-level window built from a layout description among the executable's resources.
+// The derived class binds its fields and handlers by name, then loads the layout.
+#include "classes.h"
+#include "win32.h"
+
+#include <core/layout.h>
+#include <core/scaling.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class TApplication;
+class TControl;
+
+class TForm : public TObject {
+ public:
+  explicit TForm(TApplication& application);
+  ~TForm() override;
+  TForm(const TForm&) = delete;
+  TForm& operator=(const TForm&) = delete;
+
+  HWND Handle() const { return handle_.get(); }
+  TApplication& Application() const { return application_; }
+
+  // First show: placement, then visible; the controls learn that they are showing.
+  void Show();
+  // Hide, then the destruction handler; run once by the application's teardown.
+  void BeforeDestruction();
+  // The close command of the caption, Alt+F4 and the taskbar: the termination request.
+  void Close();
+
+  // Keys the form handles before the focused control: Tab and Shift+Tab, Alt+accelerators.
+  bool PreTranslateMessage(const MSG& msg);
+
+  // For the controls:
+  HFONT Font() const { return static_cast<HFONT>(font_.get()); }
+  // The window font on this display in the given weight (FW_NORMAL is the window's own).
+  GdiObject CreateWindowFont(int weight) const;
+  COLORREF FontColor() const { return fontColor_; }
+  // Paints the form's background and the windowless controls stacked below `upTo` into `dc`,
+  // whose origin is the client point `origin`: windowed controls use it to look transparent.
+  void PaintBackground(HDC dc, POINT origin, const TControl* upTo) const;
+
+ protected:
+  template <typename Control>
+  void BindField(const wchar_t* name, Control*& field) {
+    fieldBinders_[name] = [&field](TControl* control) {
+      field = dynamic_cast<Control*>(control);
+      return field != nullptr;
+    };
+  }
+  void BindHandler(const wchar_t* name, TNotifyEvent handler) { handlers_[name] = std::move(handler); }
+
+  // Reads the layout resource, creates the window and its controls, then raises OnCreate.
+  // Throws Exception when the layout cannot be read; nothing is shown then.
+  void LoadLayout(const wchar_t* resourceName);
+
+  virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+
+ private:
+  friend class TControl;
+  void ApplyFormSettings(const core::LayoutObject& object);
+  void CreateWindowHandle(const std::wstring& className);
+  void MakeFont();
+  void Paint();
+  void FocusNext(bool backwards);
+  std::vector<TControl*> TabOrder() const;
+  TNotifyEvent Handler(const core::LayoutProperty& p) const;
+  static LRESULT CALLBACK StaticWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+  TApplication& application_;
+  WindowHandle handle_;
+  std::map<std::wstring, std::function<bool(TControl*)>> fieldBinders_;
+  std::map<std::wstring, TNotifyEvent> handlers_;
+  std::vector<std::unique_ptr<TControl>> controls_;  // in layout order: creation and stacking
+
+  // Settings from the layout.
+  std::wstring caption_;
+  core::Bounds clientSize_;  // width and height only
+  bool centreOnDesktop_ = false;
+  POINT designPosition_{};
+  COLORREF color_ = 0;
+  std::wstring fontName_ = L"MS Sans Serif";
+  int designFontHeight_ = -11;
+  int fontHeight_ = -11;
+  BYTE charset_ = DEFAULT_CHARSET;
+  COLORREF fontColor_ = 0;
+  int designPixelsPerInch_ = 96;
+  int designTextHeight_ = 13;
+  TNotifyEvent onCreate_, onDestroy_;
+
+  GdiObject font_;
+  int scaleNumerator_ = 1, scaleDenominator_ = 1;
+  bool shown_ = false;
+  bool destroying_ = false;
+  HWND focusedBeforeDeactivation_ = nullptr;
+};
+
+}  // namespace ui

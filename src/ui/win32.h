@@ -1,0 +1,108 @@
+#pragma once
+// Small owners for Win32 handles and GDI objects, so nothing is freed by hand.
+#include <windows.h>
+
+#include <string>
+#include <utility>
+
+namespace ui {
+
+template <typename T, typename Traits>
+class UniqueHandle {
+ public:
+  UniqueHandle() = default;
+  explicit UniqueHandle(T h) : h_(h) {}
+  UniqueHandle(UniqueHandle&& o) noexcept : h_(std::exchange(o.h_, Traits::Invalid())) {}
+  UniqueHandle& operator=(UniqueHandle&& o) noexcept {
+    reset(std::exchange(o.h_, Traits::Invalid()));
+    return *this;
+  }
+  ~UniqueHandle() { reset(); }
+  T get() const { return h_; }
+  explicit operator bool() const { return h_ != Traits::Invalid(); }
+  void reset(T h = Traits::Invalid()) {
+    if (h == h_) return;
+    if (h_ != Traits::Invalid()) Traits::Close(h_);
+    h_ = h;
+  }
+
+ private:
+  T h_ = Traits::Invalid();
+};
+
+struct KernelHandleTraits {
+  static HANDLE Invalid() { return nullptr; }
+  static void Close(HANDLE h) { CloseHandle(h); }
+};
+struct GdiTraits {
+  static HGDIOBJ Invalid() { return nullptr; }
+  static void Close(HGDIOBJ h) { DeleteObject(h); }
+};
+struct WindowTraits {
+  static HWND Invalid() { return nullptr; }
+  static void Close(HWND h) { DestroyWindow(h); }
+};
+struct IconTraits {
+  static HICON Invalid() { return nullptr; }
+  static void Close(HICON h) { DestroyIcon(h); }
+};
+
+using KernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;
+using GdiObject = UniqueHandle<HGDIOBJ, GdiTraits>;
+using WindowHandle = UniqueHandle<HWND, WindowTraits>;
+using IconHandle = UniqueHandle<HICON, IconTraits>;
+
+// A device context of a window (or of the screen for nullptr), released at scope end.
+class WindowDC {
+ public:
+  explicit WindowDC(HWND hwnd) : hwnd_(hwnd), dc_(GetDC(hwnd)) {}
+  ~WindowDC() { ReleaseDC(hwnd_, dc_); }
+  WindowDC(const WindowDC&) = delete;
+  WindowDC& operator=(const WindowDC&) = delete;
+  operator HDC() const { return dc_; }
+
+ private:
+  HWND hwnd_;
+  HDC dc_;
+};
+
+// Selects a GDI object into a DC for the scope.
+class Selected {
+ public:
+  Selected(HDC dc, HGDIOBJ obj) : dc_(dc), old_(SelectObject(dc, obj)) {}
+  ~Selected() { SelectObject(dc_, old_); }
+  Selected(const Selected&) = delete;
+  Selected& operator=(const Selected&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// An off-screen bitmap to paint into, copied to the target DC at the end of the scope.
+class BufferedPaint {
+ public:
+  BufferedPaint(HDC target, int width, int height);
+  ~BufferedPaint();
+  BufferedPaint(const BufferedPaint&) = delete;
+  BufferedPaint& operator=(const BufferedPaint&) = delete;
+  operator HDC() const { return memory_; }
+
+ private:
+  HDC target_;
+  HDC memory_;
+  GdiObject bitmap_;
+  HGDIOBJ old_;
+  int width_, height_;
+};
+
+// The system's text for an error code, without the trailing line break.
+std::wstring SystemErrorText(DWORD code);
+
+// UTF-8 (as from std::exception::what) to UTF-16.
+std::wstring Widen(const char* utf8);
+
+// The module's file name, whatever its length.
+std::wstring ModuleFileName(HMODULE module);
+
+}  // namespace ui
