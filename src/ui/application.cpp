@@ -6,6 +6,8 @@
 #include <core/app_title.h>
 #include <core/layout.h>
 
+#include <objbase.h>
+
 #include <cstdlib>
 #include <exception>
 
@@ -20,6 +22,8 @@ constexpr wchar_t kWindowClass[] = L"TApplication";
 TApplication::TApplication(HINSTANCE instance)
     : instance_(instance), title_(core::AppTitleFromExePath(ModuleFileName(nullptr))) {
   Application = this;
+  // COM, for the accessibility service.
+  comInitialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
 
   WNDCLASSEXW wc{};
 
@@ -48,6 +52,8 @@ TApplication::TApplication(HINSTANCE instance)
 
 TApplication::~TApplication() {
   forms_.clear();
+  handle_.reset();
+  if (comInitialized_) CoUninitialize();
   Application = nullptr;
 }
 

@@ -64,6 +64,7 @@ class TApplication : public TObject {
   IconHandle bigIcon_, smallIcon_;
   WindowHandle handle_;
   std::vector<std::unique_ptr<TForm>> forms_;
+  bool comInitialized_ = false;
   bool tornDown_ = false;
   bool endingSession_ = false;
 };

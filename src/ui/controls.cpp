@@ -1,6 +1,8 @@
 #include "controls.h"
 
+#include "accessibility.h"
 #include "application.h"
+#include "exceptions.h"
 #include "file_controls.h"
 #include "form.h"
 
@@ -330,12 +332,21 @@ LRESULT TSpeedButton::ControlProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 void TEdit::SetProperty(const core::LayoutProperty& p) {
   if (p.name == L"Text") {
     text_ = p.value;
+  } else if (p.name == L"LabelledBy") {
+    labelledBy_ = p.value;
   } else {
     TControl::SetProperty(p);
   }
 }
 
 void TEdit::CreateHandle() { CreateChild(L"Edit", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, text_); }
+
+void TEdit::Loaded() {
+  if (labelledBy_.empty()) return;
+  const auto* label = dynamic_cast<const TLabel*>(Owner().FindControl(labelledBy_));
+  if (!label) throw Exception(L"Window layout: " + Name() + L" is labelled by " + labelledBy_ + L", which is no label");
+  SetAccessibleName(Handle(), WithoutAccelerator(label->Caption()));
+}
 
 std::wstring TEdit::Text() const {
   std::wstring text(GetWindowTextLengthW(Handle()) + 1, L'\0');

@@ -145,12 +145,15 @@ class TEdit : public TControl {
   void CreateHandle() override;
   bool Windowless() const override { return false; }
 
+  void Loaded() override;
+
   std::wstring Text() const;
   void SetText(const std::wstring& text);
   void SetFocus();
 
  private:
   std::wstring text_;
+  std::wstring labelledBy_;  // the label whose caption names the field for screen readers
 };
 
 // A colour setting: a system colour's name (clBtnFace, ...) or $BBGGRR.

@@ -208,6 +208,12 @@ void TForm::BeforeDestruction() {
 
 void TForm::Close() { application_.Terminate(); }
 
+TControl* TForm::FindControl(const std::wstring& name) const {
+  for (const auto& control : controls_)
+    if (control->Name() == name) return control.get();
+  return nullptr;
+}
+
 std::vector<TControl*> TForm::TabOrder() const {
   std::vector<TControl*> order;
   for (const auto& control : controls_)

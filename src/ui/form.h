@@ -37,6 +37,9 @@ class TForm : public TObject {
   // Keys the form handles before the focused control: Tab and Shift+Tab, Alt+accelerators.
   bool PreTranslateMessage(const MSG& msg);
 
+  // The control of that name in the layout; nullptr when there is none.
+  TControl* FindControl(const std::wstring& name) const;
+
   // For the controls:
   HFONT Font() const { return static_cast<HFONT>(font_.get()); }
   // The window font on this display in the given weight (FW_NORMAL is the window's own).
