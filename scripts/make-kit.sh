@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Turns a folder of product files into a kit folder:
+#   scripts/make-kit.sh <product-folder> <kit-folder> [win32|win64]
+# The kit holds setup.exe (the installer), setup.dat (the reference unpacker) and data.dat (the
+# product as a gzip-compressed tar). win32, the product build, is the default; win64 is the build
+# that runs under Wine here. Missing builds are made first (scripts/build.sh). The archive is
+# reproducible: the same product files give the same data.dat.
+# SETUP_EXE and SETUP_DAT, when set, name the two programs to copy instead (the build uses this).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+usage() { sed -n '3p' "$0" | sed 's/^# *//' >&2; exit 2; }
+[ $# -ge 2 ] && [ $# -le 3 ] || usage
+product=$1 kit=$2 tree=${3:-win32}
+case $tree in win32|win64) ;; *) usage ;; esac
+[ -d "$product" ] || { echo "make-kit: no product folder: $product" >&2; exit 1; }
+
+setup_exe=${SETUP_EXE:-$root/build/$tree/setup.exe}
+setup_dat=${SETUP_DAT:-$root/build/$tree/tools/unpacker/setup.dat}
+if [ ! -f "$setup_exe" ] || [ ! -f "$setup_dat" ]; then
+  [ -z "${SETUP_EXE:-}${SETUP_DAT:-}" ] || { echo "make-kit: missing $setup_exe or $setup_dat" >&2; exit 1; }
+  "$root/scripts/build.sh"
+fi
+
+product=$(realpath "$product")
+mkdir -p "$kit"
+kit=$(realpath "$kit")
+case $kit/ in
+  "$product"/*) echo "make-kit: the kit folder may not lie in the product folder" >&2; exit 1 ;;
+esac
+
+cp "$setup_exe" "$kit/setup.exe"
+cp "$setup_dat" "$kit/setup.dat"
+# Names sorted bytewise, owner, times and permissions fixed, no name or time in the gzip header.
+# The GNU format keeps names of any length.
+(cd "$product" && LC_ALL=C tar --format=gnu --sort=name --mtime=@0 --owner=0 --group=0 \
+  --numeric-owner --mode='a+rX,u+w,go-w' -cf - .) | gzip -9 -n >"$kit/data.dat.part"
+mv "$kit/data.dat.part" "$kit/data.dat"
+echo "make-kit: $kit: setup.exe, setup.dat, data.dat ($(stat -c %s "$kit/data.dat") bytes)"
