@@ -21,6 +21,11 @@ programs=(
   "nsis=$(winpath "$tree/bench/nsis_directory.exe")"
 )
 
+# Other work on the machine skews the times (they are medians, not immune): say so.
+read -r load _ </proc/loadavg
+awk -v load="$load" -v cpus="$(nproc)" 'BEGIN { if (load > cpus / 2)
+  printf "startup: the machine is busy (load %.1f on %d CPUs); times and ratios will be noisy\n", load, cpus }' >&2
+
 # An empty working directory: setup's folder list shows it.
 rundir=$tree/bench/run
 mkdir -p "$rundir"
