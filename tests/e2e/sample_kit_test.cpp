@@ -128,7 +128,8 @@ class SampleKit : public testing::Test {
 TEST_F(SampleKit, InstallsTheSampleProductByteForByteIntoAFreshFolderWithABlank) {
   // The kit in a folder with a blank too, so both ends of the command line need their quotes.
   const std::wstring built = DosPath(SAMPLE_KIT), kit = kRoot + L"\\Kit 1";
-  const std::wstring target = kRoot + L"\\Hry\\Melovar 1.3";  // neither it nor its parent exists
+  // Neither it nor its parent exists, and its name holds letters of no ANSI code page.
+  const std::wstring target = kRoot + L"\\Hry \u0436\u6F22\\Melovar 1.3";
   MakeFolder(kit);
   for (const wchar_t* name : {L"setup.exe", L"setup.dat", L"data.dat"}) {
     CopyFileTo(built + L'\\' + name, kit + L'\\' + name);

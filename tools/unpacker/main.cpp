@@ -162,7 +162,16 @@ class StagedWinFile : public unpacker::StagedFile {
 
   void Commit() override {
     if (!MoveFileExW(temp_.c_str(), final_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      throw WriteFailure(L"Soubor nelze uložit pod jeho jménem:", shown_, GetLastError());
+      DWORD error = GetLastError();
+      // Overwriting without asking covers a read-only file too.
+      const DWORD attributes = GetFileAttributesW(final_.c_str());
+      const bool readOnly = error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+                            (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+      if (!readOnly || !SetFileAttributesW(final_.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) ||
+          !MoveFileExW(temp_.c_str(), final_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        if (readOnly) error = GetLastError();
+        throw WriteFailure(L"Soubor nelze uložit pod jeho jménem:", shown_, error);
+      }
     }
     committed_ = true;
   }
