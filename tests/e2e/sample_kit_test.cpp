@@ -119,6 +119,25 @@ DWORD WaitForExitCode(HANDLE process) {
   return code;
 }
 
+// Runs a command line to its end (the unpacker then shares the test's console and does not wait).
+DWORD RunToExit(const std::wstring& commandLine) {
+  std::wstring line = commandLine;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    throw std::runtime_error("cannot run " + Utf8(commandLine));
+  }
+  const Handle process(info.hProcess), thread(info.hThread);
+  if (WaitForSingleObject(process.get(), static_cast<DWORD>(kTimeout.count())) != WAIT_OBJECT_0) {
+    TerminateProcess(process.get(), 1);
+    throw std::runtime_error("did not end: " + Utf8(commandLine));
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(process.get(), &code);
+  return code;
+}
+
 class SampleKit : public testing::Test {
  protected:
   void SetUp() override { RemoveTree(kRoot); }
@@ -171,6 +190,40 @@ TEST_F(SampleKit, InstallsTheSampleProductByteForByteIntoAFreshFolderWithABlank)
   EXPECT_EQ(WaitForExitCode(unpacker.get()), 0u) << "the unpacker's exit code";
 
   const std::map<std::wstring, std::string> installed = FilesBelow(target);
+  EXPECT_TRUE(installed == product) << "installed: " << Names(installed) << "\nproduct:   " << Names(product);
+}
+
+// The unpacker on a real file system: a damaged archive changes nothing in the target, leaves no
+// temporary file and takes away the folder it made; the sound one then overwrites without asking.
+TEST_F(SampleKit, DamagedArchiveChangesNothingInTheTarget) {
+  const std::wstring built = DosPath(SAMPLE_KIT), kit = kRoot + L"\\Kit 2";
+  MakeFolder(kit);
+  CopyFileTo(built + L"\\setup.dat", kit + L"\\setup.dat");
+  std::string archive = ReadFileBytes(built + L"\\data.dat");
+  WriteBytes(kit + L"\\good.dat", archive);
+  archive[archive.size() - 8] ^= 0x5A;  // the gzip trailer's CRC: every byte inflates, the check fails
+  WriteBytes(kit + L"\\crc.dat", archive);
+  WriteBytes(kit + L"\\cut.dat", archive.substr(0, archive.size() / 2));
+
+  const std::wstring existing = kRoot + L"\\Existing", fresh = kRoot + L"\\Fresh \u0436";
+  MakeFolder(existing);
+  WriteBytes(existing + L"\\README.txt", "an older README\r\n");
+  const auto unpack = [&](const wchar_t* archiveName, const std::wstring& target) {
+    return RunToExit(L"\"" + kit + L"\\setup.dat\" x -y \"" + kit + L"\\" + archiveName + L"\" \"" + target + L"\"\\");
+  };
+  for (const wchar_t* damaged : {L"crc.dat", L"cut.dat"}) {
+    SCOPED_TRACE(Utf8(damaged));
+    EXPECT_EQ(unpack(damaged, existing), 3u);
+    const std::map<std::wstring, std::string> left = FilesBelow(existing);
+    EXPECT_EQ(left.size(), 1u) << Names(left);
+    EXPECT_EQ(ReadFileBytes(existing + L"\\README.txt"), "an older README\r\n");
+    EXPECT_EQ(unpack(damaged, fresh), 3u);
+    EXPECT_FALSE(FileExists(fresh)) << "the folder the run made stays";
+  }
+
+  EXPECT_EQ(unpack(L"good.dat", existing), 0u);
+  const std::map<std::wstring, std::string> installed = FilesBelow(existing);
+  const std::map<std::wstring, std::string> product = FilesBelow(DosPath(SAMPLE_PRODUCT));
   EXPECT_TRUE(installed == product) << "installed: " << Names(installed) << "\nproduct:   " << Names(product);
 }
 
