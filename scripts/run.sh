@@ -16,11 +16,10 @@ kit=$run/kit
 scripts/make-kit.sh sample "$kit" win64
 helper=$root/build/win64/tools/unpacker/install_sample.exe
 [ -f "$helper" ] || { echo "run: $helper was not built" >&2; exit 1; }
-# The helper runs under the 64-bit loader inside the session that with-wine.sh prepares.
-wine_run=(tests/e2e/with-wine.sh)
+# The helper runs under the 64-bit loader (wine-run.sh) in the session that with-wine.sh prepares.
 
 display_works() {
-  [ -n "${DISPLAY:-}" ] && python3 - <<'EOF'
+  [ -n "${DISPLAY:-}" ] && python3 - 2>/dev/null <<'EOF'
 import ctypes, ctypes.util, sys
 x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
 x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -30,7 +29,7 @@ EOF
 
 if [ -z "${RUN_HEADLESS:-}" ] && display_works; then
   echo "run: starting setup.exe from $kit on $DISPLAY"
-  "${wine_run[@]}" --use-display tests/e2e/wine-run.sh "$helper" "$kit"
+  tests/e2e/with-wine.sh --use-display tests/e2e/wine-run.sh "$helper" "$kit"
   exit 0
 fi
 
@@ -39,7 +38,7 @@ target_parent=$(mktemp -d "${TMPDIR:-/tmp}/melovar-XXXXXX")
 target="$target_parent/Melovar 1.3"
 rm -f "$run"/*.bmp "$run"/*.png
 status=0
-"${wine_run[@]}" tests/e2e/wine-run.sh "$helper" "$kit" "$root/sample" "$target" "$run" || status=$?
+tests/e2e/with-wine.sh tests/e2e/wine-run.sh "$helper" "$kit" "$root/sample" "$target" "$run" || status=$?
 for bmp in "$run"/*.bmp; do
   [ -e "$bmp" ] || continue
   convert "$bmp" "${bmp%.bmp}.png" && rm "$bmp"
