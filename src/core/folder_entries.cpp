@@ -93,10 +93,11 @@ FolderList BuildFolderList(std::wstring current, std::vector<Subfolder> subfolde
   return list;
 }
 
+bool ShowsLowerCase(const VolumeCase& volume) { return !volume.preservesCase && !volume.caseSensitive; }
+
 std::wstring EntryText(const FolderList& list, size_t index) {
   const std::wstring& name = list.entries.at(index).name;
-  const bool lower = !list.volume.preservesCase && !list.volume.caseSensitive;
-  return lower && index != 0 ? LowerCased(name) : name;
+  return ShowsLowerCase(list.volume) && index != 0 ? LowerCased(name) : name;
 }
 
 std::wstring EntryRequest(const FolderList& list, size_t index) {

@@ -48,6 +48,10 @@ FolderList BuildFolderList(std::wstring current, std::vector<Subfolder> subfolde
 // case-sensitive (the root keeps the letter case the system reported).
 std::wstring EntryText(const FolderList& list, size_t index);
 
+// Whether the volume's entries show other texts than their names (lower case). When not, the
+// names themselves are the texts and need no copy.
+bool ShowsLowerCase(const VolumeCase& volume);
+
 // The folder that opening the entry requests: the root itself, the path down to and including a
 // path entry, the current folder for its own entry, or current + "\" + name for a subfolder (no
 // second "\" after a root that ends in one). Names go in as stored, whatever the entry shows.

@@ -86,7 +86,16 @@ void TForm1::SpeedButton1Click(ui::TObject*) {
 // Cancel.
 void TForm1::SpeedButton2Click(ui::TObject*) { Application().Terminate(); }
 
-void TForm1::DriveComboBox1Change(ui::TObject*) {}
+// The folder list follows the drive box. Whatever keeps the drive from opening (no medium, an
+// unreadable disk, an unreachable share), the user is told only that it cannot be opened; the
+// list, the target field and the working directory stay as they were.
+void TForm1::DriveComboBox1Change(ui::TObject*) {
+  try {
+    DirectoryListBox1->SetDrive(DriveComboBox1->Drive());
+  } catch (...) {
+    ui::MessageBoxOnScreen(Handle(), core::kDriveErrorText, core::kDriveErrorCaption, MB_OK | MB_ICONERROR);
+  }
+}
 
 void TForm1::DirectoryListBox1Change(ui::TObject*) { Edit1->SetText(DirectoryListBox1->Directory()); }
 

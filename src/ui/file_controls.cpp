@@ -1,17 +1,176 @@
 #include "file_controls.h"
 
+#include "file_pictures.h"
 #include "form.h"
 
-#include <vector>
+#include <winnetwk.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace ui {
 
 namespace {
+
+// The working directory, whatever its length; empty when the system cannot tell it.
 std::wstring CurrentDirectory() {
-  std::vector<wchar_t> buffer(GetCurrentDirectoryW(0, nullptr) + 1);
-  const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
-  return std::wstring(buffer.data(), length < buffer.size() ? length : 0);
+  std::wstring folder(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+    if (length < folder.size()) {
+      folder.resize(length);
+      return folder;
+    }
+    folder.resize(length);  // too small: length is the size it needs
+  }
 }
+
+// The full path that the request names, resolved against the working directory without moving it.
+std::wstring FullPath(const std::wstring& request) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFullPathNameW(request.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) throw core::IoError(GetLastError());
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length);
+  }
+}
+
+// Fails the request, with the system's code, for a folder that is not there or is no folder.
+void CheckIsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) throw core::IoError(GetLastError());
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw core::IoError(ERROR_DIRECTORY);
+}
+
+struct FindCloser {
+  void operator()(HANDLE search) const { FindClose(search); }
+};
+
+// The folders in the folder, as the system lists them. One that cannot be listed has none.
+std::vector<core::Subfolder> Subfolders(const std::wstring& folder) {
+  std::vector<core::Subfolder> subfolders;
+  const std::wstring pattern = folder + (!folder.empty() && folder.back() == L'\\' ? L"*" : L"\\*");
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchLimitToDirectories,
+                                         nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) return subfolders;
+  const std::unique_ptr<void, FindCloser> closer(search);
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    subfolders.push_back({found.cFileName, (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0,
+                          (found.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0});
+  } while (FindNextFileW(search, &found));
+  return subfolders;
+}
+
+// How the folder's volume treats letter case; as most volumes do when the system cannot tell.
+core::VolumeCase VolumeCaseOf(const std::wstring& folder) {
+  core::VolumeCase volume;
+  std::wstring root(folder.size() + 2, L'\0');
+  DWORD flags = 0;
+  if (GetVolumePathNameW(folder.c_str(), root.data(), static_cast<DWORD>(root.size())) &&
+      GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) {
+    volume.preservesCase = (flags & FILE_CASE_PRESERVED_NAMES) != 0;
+    volume.caseSensitive = (flags & FILE_CASE_SENSITIVE_SEARCH) != 0;
+  }
+  return volume;
+}
+
+// The form scaled the control's edges by its text-height ratio; sizes inside the control follow
+// the same ratio, measured on the farther edge for the finest figure.
+int ScaledLike(int value, const core::Bounds& design, const core::Bounds& bounds) {
+  const bool byRight = design.left + design.width >= design.top + design.height;
+  const int from = byRight ? design.left + design.width : design.top + design.height;
+  const int to = byRight ? bounds.left + bounds.width : bounds.top + bounds.height;
+  return from > 0 ? core::ScaleValue(value, to, from) : value;
+}
+
+// Restores the DC's state, clipping included, at the end of the scope.
+class SavedDC {
+ public:
+  explicit SavedDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
+  ~SavedDC() { RestoreDC(dc_, saved_); }
+  SavedDC(const SavedDC&) = delete;
+  SavedDC& operator=(const SavedDC&) = delete;
+
+ private:
+  HDC dc_;
+  int saved_;
+};
+
+// Where a row's picture and text go, in pixels on this display.
+struct RowLayout {
+  int pictureLeft;
+  int pictureSize;
+  int gap;  // between picture and text
+};
+
+// An entry's row: background, picture, text and focus, in the colours of its state. Without a
+// text (no entry: the closed drive box without a drive) only the background and focus.
+template <typename DrawPicture>
+void DrawRow(const DRAWITEMSTRUCT& item, HFONT font, const RowLayout& layout, const std::wstring* text,
+             DrawPicture drawPicture) {
+  const HDC dc = item.hDC;
+  const RECT& row = item.rcItem;
+  const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  SavedDC saved(dc);
+  IntersectClipRect(dc, row.left, row.top, row.right, row.bottom);
+  FillRect(dc, &row, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  if (text) {
+    drawPicture(dc, layout.pictureLeft, row.top + (row.bottom - row.top - layout.pictureSize) / 2,
+                layout.pictureSize);
+    RECT textRect{layout.pictureLeft + layout.pictureSize + layout.gap, row.top, row.right, row.bottom};
+    SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    DrawTextW(dc, text->c_str(), static_cast<int>(text->size()), &textRect,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  }
+  if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &row);
+}
+
+constexpr auto kNoPicture = [](HDC, int, int, int) {};
+
+// Turns the system's "insert a disk" prompt off for the scope, then back to what it was.
+class NoMediumPrompt {
+ public:
+  NoMediumPrompt() : previous_(SetErrorMode(SEM_FAILCRITICALERRORS)) {
+    SetErrorMode(previous_ | SEM_FAILCRITICALERRORS);
+  }
+  ~NoMediumPrompt() { SetErrorMode(previous_); }
+  NoMediumPrompt(const NoMediumPrompt&) = delete;
+  NoMediumPrompt& operator=(const NoMediumPrompt&) = delete;
+
+ private:
+  UINT previous_;
+};
+
+std::optional<std::wstring> VolumeLabel(const wchar_t* root) {
+  const NoMediumPrompt quiet;
+  wchar_t label[MAX_PATH + 1] = L"";
+  if (!GetVolumeInformationW(root, label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0)) return std::nullopt;
+  return std::wstring(label);
+}
+
+// \\server\share of a network drive; none when the system names no connection.
+std::optional<std::wstring> NetworkName(wchar_t letter) {
+  const wchar_t local[] = {letter, L':', L'\0'};
+  std::wstring name(MAX_PATH, L'\0');
+  DWORD size = static_cast<DWORD>(name.size());
+  DWORD result = WNetGetConnectionW(local, name.data(), &size);
+  if (result == ERROR_MORE_DATA) {
+    name.resize(size);
+    result = WNetGetConnectionW(local, name.data(), &size);
+  }
+  if (result != NO_ERROR) return std::nullopt;
+  name.resize(std::wcslen(name.c_str()));
+  return name;
+}
+
 }  // namespace
 
 // ---- TDirectoryListBox ----------------------------------------------------------------------
@@ -35,47 +194,108 @@ void TDirectoryListBox::CreateHandle() {
               WS_EX_CLIENTEDGE, L"");
 }
 
+// The entries for the working directory at start; no event: nothing has changed.
 void TDirectoryListBox::Showing() { BuildEntries(); }
 
-void TDirectoryListBox::BuildEntries() {
-  SendMessageW(Handle(), LB_RESETCONTENT, 0, 0);
-  SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(directory_.c_str()));
-  SendMessageW(Handle(), LB_SETCURSEL, 0, 0);
+void TDirectoryListBox::SetDrive(wchar_t drive) {
+  const std::optional<wchar_t> letter = drive ? std::optional<wchar_t>(drive) : std::nullopt;
+  if (const std::optional<std::wstring> request = core::DriveRequest(letter, directory_)) OpenDirectory(*request);
 }
 
-LRESULT TDirectoryListBox::Notify(UINT msg, WPARAM, LPARAM lParam) {
-  if (msg == WM_MEASUREITEM) {
-    reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = itemHeight_;
-    return TRUE;
+void TDirectoryListBox::OpenDirectory(const std::wstring& folder) {
+  const bool caseSensitive = list_.volume.caseSensitive;
+  if (core::RequestChangesNothing(folder, directory_, caseSensitive)) return;
+  const std::wstring full = FullPath(folder);
+  if (core::RequestChangesNothing(full, directory_, caseSensitive)) return;
+  CheckIsFolder(full);
+
+  // Another drive is made current first, as a drive of its own: it may refuse (no medium).
+  const std::optional<wchar_t> drive = core::DriveLetterOf(full);
+  if (drive && drive != core::DriveLetterOf(directory_)) {
+    const wchar_t bareDrive[] = {full[0], L':', L'\0'};
+    if (!SetCurrentDirectoryW(bareDrive)) {
+      const DWORD error = GetLastError();
+      SetCurrentDirectoryW(directory_.c_str());
+      throw core::IoError(error);
+    }
   }
-  if (msg == WM_DRAWITEM) {
-    const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-    if (item->itemID == static_cast<UINT>(-1)) return TRUE;
-    const bool selected = item->itemState & ODS_SELECTED;
-    FillRect(item->hDC, &item->rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    std::wstring text(SendMessageW(Handle(), LB_GETTEXTLEN, item->itemID, 0) + 1, L'\0');
-    text.resize(SendMessageW(Handle(), LB_GETTEXT, item->itemID, reinterpret_cast<LPARAM>(text.data())));
-    SetBkMode(item->hDC, TRANSPARENT);
-    SetTextColor(item->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    RECT r = item->rcItem;
-    r.left += 2;
-    DrawTextW(item->hDC, text.c_str(), static_cast<int>(text.size()), &r,
-              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    if (item->itemState & ODS_FOCUS) DrawFocusRect(item->hDC, &item->rcItem);
-    return TRUE;
+  if (!SetCurrentDirectoryW(full.c_str())) {
+    const DWORD error = GetLastError();
+    SetCurrentDirectoryW(directory_.c_str());  // back where the list is
+    throw core::IoError(error);
+  }
+  directory_ = CurrentDirectory();
+  BuildEntries();
+  Raise(onChange_);
+}
+
+void TDirectoryListBox::OpenHighlighted() {
+  const LRESULT index = SendMessageW(Handle(), LB_GETCURSEL, 0, 0);
+  if (index < 0 || static_cast<size_t>(index) >= list_.entries.size()) return;
+  OpenDirectory(core::EntryRequest(list_, static_cast<size_t>(index)));
+}
+
+void TDirectoryListBox::BuildEntries() {
+  list_ = core::BuildFolderList(directory_, Subfolders(directory_), VolumeCaseOf(directory_));
+
+  // Filled with drawing off and the storage reserved at once: a folder may hold thousands.
+  const HWND box = Handle();
+  SendMessageW(box, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(box, LB_RESETCONTENT, 0, 0);
+  size_t characters = 0;
+  for (const core::FolderEntry& entry : list_.entries) characters += entry.name.size() + 1;
+  SendMessageW(box, LB_INITSTORAGE, list_.entries.size(), characters * sizeof(wchar_t));
+  const bool lowered = core::ShowsLowerCase(list_.volume);
+  for (size_t i = 0; i < list_.entries.size(); ++i) {
+    const std::wstring text = lowered ? core::EntryText(list_, i) : std::wstring();
+    const std::wstring& shown = lowered ? text : list_.entries[i].name;
+    SendMessageW(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+  }
+  // The current folder highlighted, its parent above it and its subfolders below.
+  SendMessageW(box, LB_SETCURSEL, list_.highlighted, 0);
+  SendMessageW(box, LB_SETTOPINDEX, list_.highlighted > 0 ? list_.highlighted - 1 : 0, 0);
+  SendMessageW(box, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
+
+void TDirectoryListBox::DrawItem(const DRAWITEMSTRUCT& item) const {
+  if (item.itemID >= list_.entries.size()) return DrawRow(item, nullptr, {}, nullptr, kNoPicture);
+  const core::FolderEntry& entry = list_.entries[item.itemID];
+  const std::wstring text = core::EntryText(list_, item.itemID);
+  const RowLayout layout{item.rcItem.left + ScaledLike(2 + 8 * entry.indent, design_, bounds_),
+                         ScaledLike(kPictureSize, design_, bounds_), ScaledLike(4, design_, bounds_)};
+  DrawRow(item, Owner().Font(), layout, &text,
+          [&entry](HDC dc, int left, int top, int size) { DrawFolderPicture(dc, entry.kind, left, top, size); });
+}
+
+LRESULT TDirectoryListBox::Notify(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_MEASUREITEM:
+      reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = ScaledLike(itemHeight_, design_, bounds_);
+      return TRUE;
+    case WM_DRAWITEM:
+      DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
+    case WM_COMMAND:
+      if (HIWORD(wParam) == LBN_DBLCLK) OpenHighlighted();
+      return 0;
   }
   return 0;
 }
 
 LRESULT TDirectoryListBox::ControlProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_KEYDOWN && wParam == VK_RETURN) {
+    OpenHighlighted();
+    return 0;
+  }
+  if (msg == WM_CHAR && wParam == L'\r') return 0;  // Enter has opened the entry; nothing to search for
   return DefaultProc(msg, wParam, lParam);
 }
 
 // ---- TDriveComboBox -------------------------------------------------------------------------
 
 TDriveComboBox::TDriveComboBox(TForm& owner, std::wstring name) : TControl(owner, std::move(name)) {
-  const std::wstring directory = CurrentDirectory();
-  if (!directory.empty() && directory[0] != L'\\') drive_ = static_cast<wchar_t>(towlower(directory[0]));
+  if (const std::optional<wchar_t> letter = core::DriveLetterOf(CurrentDirectory())) drive_ = *letter;
 }
 
 void TDriveComboBox::SetProperty(const core::LayoutProperty& p) {
@@ -91,16 +311,120 @@ void TDriveComboBox::CreateHandle() {
               L"", bounds_.height * 12);
 }
 
-void TDriveComboBox::Showing() { Raise(onChange_); }
+// The drives are read once, at the first show; then the box takes its drive and says so.
+void TDriveComboBox::Showing() {
+  BuildEntries();
+  Raise(onChange_);
+}
 
-LRESULT TDriveComboBox::Notify(UINT msg, WPARAM, LPARAM lParam) {
-  if (msg == WM_MEASUREITEM) {
-    auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-    // The closed box's own field (item -1) fills the layout's height less the frame.
-    item->itemHeight = item->itemID == static_cast<UINT>(-1) ? bounds_.height - 6 : 16;
-    return TRUE;
+void TDriveComboBox::BuildEntries() {
+  const DWORD present = GetLogicalDrives();
+  for (wchar_t letter = L'a'; letter <= L'z'; ++letter) {
+    if (!(present & (1u << (letter - L'a')))) continue;
+    const wchar_t root[] = {letter, L':', L'\\', L'\0'};
+    core::DriveInfo drive;
+    drive.letter = letter;
+    drive.type = core::DriveTypeFromCode(GetDriveTypeW(root));
+    if (!core::IsListed(drive.type)) continue;
+    if (drive.type == core::DriveType::network) drive.networkName = NetworkName(letter);
+    // Never for a removable drive: its medium is not touched.
+    if (core::NeedsLabel(drive.type, drive.networkName && !drive.networkName->empty()))
+      drive.label = VolumeLabel(root);
+    entries_.push_back(core::MakeDriveEntry(drive));
+  }
+
+  for (const core::DriveEntry& entry : entries_)
+    SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.text.c_str()));
+  const auto own = std::find_if(entries_.begin(), entries_.end(),
+                                [this](const core::DriveEntry& entry) { return entry.letter == drive_; });
+  SendMessageW(Handle(), CB_SETCURSEL, own == entries_.end() ? -1 : own - entries_.begin(), 0);
+}
+
+void TDriveComboBox::DrawItem(const DRAWITEMSTRUCT& item) const {
+  if (item.itemID >= entries_.size()) return DrawRow(item, nullptr, {}, nullptr, kNoPicture);
+  const core::DriveEntry& entry = entries_[item.itemID];
+  const RowLayout layout{item.rcItem.left + ScaledLike(2, design_, bounds_), ScaledLike(kPictureSize, design_, bounds_),
+                         ScaledLike(4, design_, bounds_)};
+  DrawRow(item, Owner().Font(), layout, &entry.text,
+          [&entry](HDC dc, int left, int top, int size) { DrawDrivePicture(dc, entry.picture, left, top, size); });
+}
+
+LRESULT TDriveComboBox::Notify(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_MEASUREITEM: {
+      auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      // The closed box's own field (item -1) fills the layout's height less the frame.
+      item->itemHeight = item->itemID == static_cast<UINT>(-1) ? bounds_.height - 6
+                                                                : ScaledLike(kPictureSize, design_, bounds_);
+      return TRUE;
+    }
+    case WM_DRAWITEM:
+      DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
+    case WM_COMMAND:
+      // A selection by mouse or keyboard; the event only when it takes another drive.
+      if (HIWORD(wParam) == CBN_SELCHANGE) {
+        const LRESULT index = SendMessageW(Handle(), CB_GETCURSEL, 0, 0);
+        if (index < 0 || static_cast<size_t>(index) >= entries_.size()) return 0;
+        if (entries_[index].letter == drive_) return 0;
+        drive_ = entries_[index].letter;
+        Raise(onChange_);
+      }
+      return 0;
   }
   return 0;
+}
+
+// ---- the error box centred on the screen ------------------------------------------------------
+
+namespace {
+
+constexpr wchar_t kCentredProperty[] = L"ui.CentredOnScreen";
+
+// Centres each message box of the thread on its owner's screen when it is first activated; later
+// activations leave it where the user put it.
+LRESULT CALLBACK CentreMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
+  const HWND window = reinterpret_cast<HWND>(wParam);
+  wchar_t className[8] = L"";
+  if ((code == HCBT_ACTIVATE || code == HCBT_DESTROYWND) && GetClassNameW(window, className, 8) &&
+      lstrcmpW(className, L"#32770") == 0) {
+    if (code == HCBT_DESTROYWND) {
+      RemovePropW(window, kCentredProperty);
+    } else if (!GetPropW(window, kCentredProperty)) {
+      SetPropW(window, kCentredProperty, window);
+      const HWND owner = GetWindow(window, GW_OWNER);
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof monitor;
+      GetMonitorInfoW(MonitorFromWindow(owner ? owner : window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+      RECT box;
+      GetWindowRect(window, &box);
+      const RECT& screen = monitor.rcMonitor;
+      const int x = screen.left + (screen.right - screen.left - (box.right - box.left)) / 2;
+      const int y = screen.top + (screen.bottom - screen.top - (box.bottom - box.top)) / 2;
+      SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+class ThreadHook {
+ public:
+  ThreadHook(int type, HOOKPROC proc) : hook_(SetWindowsHookExW(type, proc, nullptr, GetCurrentThreadId())) {}
+  ~ThreadHook() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+  }
+  ThreadHook(const ThreadHook&) = delete;
+  ThreadHook& operator=(const ThreadHook&) = delete;
+
+ private:
+  HHOOK hook_;
+};
+
+}  // namespace
+
+int MessageBoxOnScreen(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
+  const ThreadHook centre(WH_CBT, CentreMessageBoxes);
+  return MessageBoxW(owner, text, caption, type);
 }
 
 }  // namespace ui

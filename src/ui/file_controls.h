@@ -1,13 +1,24 @@
 #pragma once
-// The folder list and the drive box of the target folder chooser.
+// The folder list and the drive box of the target folder chooser. Both are owner-drawn, with a
+// picture beside each entry, and keep each entry's text as the list's string, so that automation
+// and screen readers read what the entry shows.
 #include "controls.h"
 
+#include <core/drive_entries.h>
+#include <core/folder_entries.h>
+#include <core/io_error.h>
+
 #include <string>
+#include <vector>
 
 namespace ui {
 
 // The folders from the root down to the current folder, then its subfolders. The current folder
-// is always the process working directory.
+// is always the process working directory: the list changes it only by making a folder the
+// working directory and reading the working directory back.
+//
+// A request that fails throws core::IoError with the system's error code and changes nothing:
+// not the current folder, not the entries, not the working directory, and raises no event.
 class TDirectoryListBox : public TControl {
  public:
   TDirectoryListBox(TForm& owner, std::wstring name);
@@ -17,20 +28,32 @@ class TDirectoryListBox : public TControl {
   bool Windowless() const override { return false; }
   LRESULT Notify(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
+  // The current folder exactly as the system reports it: "C:\", "C:\KITS", "\\server\share".
   const std::wstring& Directory() const { return directory_; }
+
+  // Moves to the folder that the system keeps as current on the drive (a lower- or upper-case
+  // letter). Nothing happens for the current folder's own drive, or for 0 (no drive).
+  void SetDrive(wchar_t drive);
+
+  // Makes the folder (full, or relative to the current one) the current folder, rebuilds the
+  // entries and raises OnChange once. An empty request or the current folder does nothing.
+  void OpenDirectory(const std::wstring& folder);
 
  protected:
   LRESULT ControlProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  void OpenHighlighted();
   void BuildEntries();
+  void DrawItem(const DRAWITEMSTRUCT& item) const;
 
   std::wstring directory_;
+  core::FolderList list_;  // what the entries show; built at the first show
   int itemHeight_ = 16;
   TNotifyEvent onChange_;
 };
 
-// The drives of the machine, one entry each.
+// The drives of the machine, one entry each, read once at the first show.
 class TDriveComboBox : public TControl {
  public:
   TDriveComboBox(TForm& owner, std::wstring name);
@@ -40,12 +63,21 @@ class TDriveComboBox : public TControl {
   bool Windowless() const override { return false; }
   LRESULT Notify(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-  // The box's drive: a lower-case letter, or 0 when the working directory has none.
+  // The box's drive: a lower-case letter, or 0 when the working directory had none at start
+  // and the user has chosen none since.
   wchar_t Drive() const { return drive_; }
 
  private:
+  void BuildEntries();
+  void DrawItem(const DRAWITEMSTRUCT& item) const;
+
   wchar_t drive_ = 0;
+  std::vector<core::DriveEntry> entries_;
   TNotifyEvent onChange_;
 };
+
+// A modal message box owned by the window (which it disables while shown), centred on the screen
+// that shows the window rather than on the window itself. Returns MessageBoxW's result.
+int MessageBoxOnScreen(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 
 }  // namespace ui
