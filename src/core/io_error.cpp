@@ -1,5 +1,7 @@
 #include "io_error.h"
 
+#include "text.h"
+
 namespace core {
 
 std::wstring IoErrorText(unsigned long code) {
@@ -11,20 +13,10 @@ std::wstring IoErrorText(unsigned long code) {
     case 100: return L"Read beyond end of file";
     case 101: return L"Disk full";
     case 106: return L"Invalid numeric input";
-    default: return L"I/O error " + std::to_wstring(code);
+    default: return L"I/O error " + DecimalText(static_cast<long long>(code));
   }
 }
 
-namespace {
-
-std::string Narrow(const std::wstring& ascii) {
-  std::string text;
-  for (wchar_t c : ascii) text += static_cast<char>(c);
-  return text;
-}
-
-}  // namespace
-
-IoError::IoError(unsigned long code) : std::runtime_error(Narrow(IoErrorText(code))), code_(code) {}
+IoError::IoError(unsigned long code) : std::runtime_error(AsciiText(IoErrorText(code))), code_(code) {}
 
 }  // namespace core

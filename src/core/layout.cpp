@@ -1,22 +1,16 @@
 #include "layout.h"
 
+#include "text.h"
+
 #include <cstdint>
 
 namespace core {
 namespace {
 
-std::string Narrow(const std::wstring& s) {  // for error messages: names are ASCII
-  std::string out;
-  for (wchar_t c : s) out += (c > 0 && c < 128) ? static_cast<char>(c) : '?';
-  return out;
-}
-
-[[noreturn]] void Fail(int line, const std::string& what) {
-  throw LayoutError("Window layout, line " + std::to_string(line) + ": " + what);
-}
+[[noreturn]] void Fail(int line, const std::string& what) { throw LayoutError(what, line); }
 
 [[noreturn]] void Fail(const LayoutProperty& p, const std::string& what) {
-  Fail(p.line, Narrow(p.name) + " " + what);
+  Fail(p.line, AsciiText(p.name) + " " + what);
 }
 
 std::wstring_view Trim(std::wstring_view s) {
@@ -38,6 +32,10 @@ bool IsName(std::wstring_view s) {
 
 }  // namespace
 
+LayoutError::LayoutError(const std::string& what, int line)
+    : std::runtime_error(line ? "Window layout, line " + std::to_string(line) + ": " + what
+                              : "Window layout: " + what) {}
+
 std::wstring WidenUtf8(std::string_view utf8) {
   std::wstring out;
   out.reserve(utf8.size());
@@ -46,15 +44,15 @@ std::wstring WidenUtf8(std::string_view utf8) {
     const unsigned char lead = byte(i);
     const int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
                                        : (lead & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || i + extra >= utf8.size()) throw LayoutError("Window layout: text is not UTF-8");
+    if (extra < 0 || i + extra >= utf8.size()) throw LayoutError("the text is not UTF-8");
     std::uint32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
     for (int k = 1; k <= extra; ++k) {
-      if ((byte(i + k) & 0xC0) != 0x80) throw LayoutError("Window layout: text is not UTF-8");
+      if ((byte(i + k) & 0xC0) != 0x80) throw LayoutError("the text is not UTF-8");
       cp = (cp << 6) | (byte(i + k) & 0x3F);
     }
     static const std::uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
     if (cp < smallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-      throw LayoutError("Window layout: text is not UTF-8");
+      throw LayoutError("the text is not UTF-8");
     if (sizeof(wchar_t) == 2 && cp >= 0x10000) {
       cp -= 0x10000;
       out += static_cast<wchar_t>(0xD800 + (cp >> 10));
@@ -107,7 +105,7 @@ Layout ParseLayout(std::string_view utf8) {
         haveForm = true;
       } else {
         for (const LayoutObject& c : layout.controls)
-          if (c.name == name) Fail(lineNo, "a second control named " + Narrow(c.name));
+          if (c.name == name) Fail(lineNo, "a second control named " + AsciiText(c.name));
         layout.controls.push_back(std::move(object));
         current = &layout.controls.back();
       }
@@ -121,7 +119,7 @@ Layout ParseLayout(std::string_view utf8) {
     std::wstring_view value = Trim(line.substr(eq + 1));
     if (!IsName(name)) Fail(lineNo, "expected Name = Value");
     for (const LayoutProperty& p : current->properties)
-      if (p.name == name) Fail(lineNo, Narrow(p.name) + " is set twice");
+      if (p.name == name) Fail(lineNo, AsciiText(p.name) + " is set twice");
     if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"') {
       value = value.substr(1, value.size() - 2);
     }

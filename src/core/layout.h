@@ -18,8 +18,9 @@
 
 namespace core {
 
+// "Window layout, line N: what" (or without the line when it is 0).
 struct LayoutError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit LayoutError(const std::string& what, int line = 0);
 };
 
 struct LayoutProperty {

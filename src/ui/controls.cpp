@@ -2,9 +2,10 @@
 
 #include "accessibility.h"
 #include "application.h"
-#include "exceptions.h"
 #include "file_controls.h"
 #include "form.h"
+
+#include <core/text.h>
 
 #include <functional>
 #include <map>
@@ -14,9 +15,6 @@ namespace ui {
 namespace {
 constexpr wchar_t kControlProperty[] = L"ui.TControl";
 
-std::string Narrow(const std::wstring& s) {  // names in layout errors are ASCII
-  return std::string(s.begin(), s.end());
-}
 }  // namespace
 
 COLORREF LayoutColor(const core::LayoutProperty& p) {
@@ -31,8 +29,7 @@ COLORREF LayoutColor(const core::LayoutProperty& p) {
     const std::vector<unsigned char> bgr = core::LayoutHexBytes(hex);
     return RGB(bgr[2], bgr[1], bgr[0]);
   }
-  throw core::LayoutError("Window layout, line " + std::to_string(p.line) + ": " + Narrow(p.name) +
-                          " needs a colour name or $BBGGRR");
+  throw core::LayoutError(core::AsciiText(p.name) + " needs a colour name or $BBGGRR", p.line);
 }
 
 // ---- TControl -------------------------------------------------------------------------------
@@ -58,8 +55,7 @@ void TControl::SetProperty(const core::LayoutProperty& p) {
 }
 
 void TControl::UnknownSetting(const core::LayoutProperty& p) const {
-  throw core::LayoutError("Window layout, line " + std::to_string(p.line) + ": " + Narrow(name_) +
-                          " has no setting " + Narrow(p.name));
+  throw core::LayoutError(core::AsciiText(name_) + " has no setting " + core::AsciiText(p.name), p.line);
 }
 
 void TControl::ScaleBy(int numerator, int denominator) {
@@ -78,7 +74,7 @@ void TControl::CreateChild(const wchar_t* className, DWORD style, DWORD exStyle,
                               bounds_.top, bounds_.width, height < 0 ? bounds_.height : height,
                               owner_.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
                               owner_.Application().Instance(), nullptr);
-  if (!hwnd) throw core::LayoutError("Window layout: cannot create " + Narrow(name_));
+  if (!hwnd) throw core::LayoutError("cannot create " + core::AsciiText(name_));
   handle_.reset(hwnd);
   SetPropW(hwnd, kControlProperty, this);
   originalProc_ = reinterpret_cast<WNDPROC>(
@@ -119,7 +115,7 @@ void TImage::SetProperty(const core::LayoutProperty& p) {
     bitmap_ = core::LayoutHexBytes(p);
     // A BMP file: its header, the bitmap's info, then the rows; check every offset before use.
     const auto bad = [&] {
-      throw core::LayoutError("Window layout, line " + std::to_string(p.line) + ": the picture is not a BMP");
+      throw core::LayoutError("the picture is not a BMP", p.line);
     };
     if (bitmap_.size() < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) bad();
     BITMAPFILEHEADER file;
@@ -344,7 +340,9 @@ void TEdit::CreateHandle() { CreateChild(L"Edit", WS_TABSTOP | ES_AUTOHSCROLL, W
 void TEdit::Loaded() {
   if (labelledBy_.empty()) return;
   const auto* label = dynamic_cast<const TLabel*>(Owner().FindControl(labelledBy_));
-  if (!label) throw Exception(L"Window layout: " + Name() + L" is labelled by " + labelledBy_ + L", which is no label");
+  if (!label)
+    throw core::LayoutError(core::AsciiText(Name()) + " is labelled by " + core::AsciiText(labelledBy_) +
+                            ", which is no label");
   SetAccessibleName(Handle(), WithoutAccelerator(label->Caption()));
 }
 

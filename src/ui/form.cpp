@@ -4,6 +4,8 @@
 #include "controls.h"
 #include "exceptions.h"
 
+#include <core/text.h>
+
 #include <algorithm>
 
 namespace ui {
@@ -21,22 +23,19 @@ TForm::TForm(TApplication& application) : application_(application) {}
 
 TForm::~TForm() { controls_.clear(); }
 
+// Failures here are start-up failures: the layout's own errors (core::LayoutError) and those of the
+// system go to the program's entry, which reports them and ends.
 void TForm::LoadLayout(const wchar_t* resourceName) {
   const std::wstring resource = resourceName;
   HRSRC found = FindResourceW(application_.Instance(), resourceName, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
   HGLOBAL loaded = found ? LoadResource(application_.Instance(), found) : nullptr;
   const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
-  if (!data) throw Exception(L"The window layout " + resource + L" is missing");
+  if (!data) throw core::LayoutError(core::AsciiText(resource) + " is missing");
 
-  core::Layout layout;
-  try {
-    layout = core::ParseLayout(std::string_view(data, SizeofResource(application_.Instance(), found)));
-    if (Upper(layout.form.className) != Upper(resource))
-      throw core::LayoutError("Window layout: it describes another window class");
-    ApplyFormSettings(layout.form);
-  } catch (const core::LayoutError& e) {
-    throw Exception(Widen(e.what()));
-  }
+  const core::Layout layout =
+      core::ParseLayout(std::string_view(data, SizeofResource(application_.Instance(), found)));
+  if (Upper(layout.form.className) != Upper(resource)) throw core::LayoutError("it describes another window class");
+  ApplyFormSettings(layout.form);
   MakeFont();
   CreateWindowHandle(layout.form.className);
 
@@ -45,22 +44,18 @@ void TForm::LoadLayout(const wchar_t* resourceName) {
     std::unique_ptr<TControl> control = CreateControl(object.className, *this, object.name);
     const auto binder = fieldBinders_.find(object.name);
     if (!control || binder == fieldBinders_.end() || !binder->second(control.get())) {
-      throw Exception(L"Window layout, line " + std::to_wstring(object.line) + L": " + object.name +
-                      L" of class " + object.className + L" is not a control of this window");
+      throw core::LayoutError(core::AsciiText(object.name) + " of class " + core::AsciiText(object.className) +
+                                  " is not a control of this window", object.line);
     }
     bound[object.name] = true;
-    try {
-      for (const core::LayoutProperty& p : object.properties) control->SetProperty(p);
-    } catch (const core::LayoutError& e) {
-      throw Exception(Widen(e.what()));
-    }
+    for (const core::LayoutProperty& p : object.properties) control->SetProperty(p);
     control->SetId(100 + static_cast<int>(controls_.size()));
     control->ScaleBy(scaleNumerator_, scaleDenominator_);
     controls_.push_back(std::move(control));
     controls_.back()->CreateHandle();
   }
   for (const auto& [name, binder] : fieldBinders_) {
-    if (!bound.count(name)) throw Exception(L"Window layout: it has no control named " + name);
+    if (!bound.count(name)) throw core::LayoutError("it has no control named " + core::AsciiText(name));
   }
   for (const auto& control : controls_) control->Loaded();
 
@@ -73,14 +68,14 @@ void TForm::ApplyFormSettings(const core::LayoutObject& object) {
     if (n == L"Caption") {
       caption_ = p.value;
     } else if (n == L"BorderStyle") {
-      if (p.value != L"bsToolWindow") throw core::LayoutError("Window layout: only bsToolWindow is supported");
+      if (p.value != L"bsToolWindow") throw core::LayoutError("only bsToolWindow is supported", p.line);
     } else if (n == L"ClientWidth") {
       clientSize_.width = core::LayoutInt(p);
     } else if (n == L"ClientHeight") {
       clientSize_.height = core::LayoutInt(p);
     } else if (n == L"Position") {
       if (p.value != L"poDesktopCenter" && p.value != L"poDesigned")
-        throw core::LayoutError("Window layout: Position must be poDesktopCenter or poDesigned");
+        throw core::LayoutError("Position must be poDesktopCenter or poDesigned", p.line);
       centreOnDesktop_ = p.value == L"poDesktopCenter";
     } else if (n == L"Left") {
       designPosition_.x = core::LayoutInt(p);
@@ -93,34 +88,33 @@ void TForm::ApplyFormSettings(const core::LayoutObject& object) {
     } else if (n == L"Font.Height") {
       designFontHeight_ = core::LayoutInt(p);
     } else if (n == L"Font.Charset") {
-      if (p.value != L"DEFAULT_CHARSET") throw core::LayoutError("Window layout: only DEFAULT_CHARSET is supported");
+      if (p.value != L"DEFAULT_CHARSET") throw core::LayoutError("only DEFAULT_CHARSET is supported", p.line);
     } else if (n == L"Font.Color") {
       fontColor_ = LayoutColor(p);
     } else if (n == L"Font.Style") {
-      if (!p.value.empty()) throw core::LayoutError("Window layout: the window font has no style");
+      if (!p.value.empty()) throw core::LayoutError("the window font has no style", p.line);
     } else if (n == L"PixelsPerInch") {
       designPixelsPerInch_ = core::LayoutInt(p);
     } else if (n == L"TextHeight") {
       designTextHeight_ = core::LayoutInt(p);
     } else if (n == L"OldCreateOrder") {
-      if (core::LayoutBool(p)) throw core::LayoutError("Window layout: OldCreateOrder must be False");
+      if (core::LayoutBool(p)) throw core::LayoutError("OldCreateOrder must be False", p.line);
     } else if (n == L"OnCreate") {
       onCreate_ = Handler(p);
     } else if (n == L"OnDestroy") {
       onDestroy_ = Handler(p);
     } else {
-      throw core::LayoutError("Window layout, line " + std::to_string(p.line) + ": unknown window setting");
+      throw core::LayoutError("unknown window setting " + core::AsciiText(p.name), p.line);
     }
   }
   if (clientSize_.width <= 0 || clientSize_.height <= 0 || designPixelsPerInch_ <= 0 || designTextHeight_ <= 0)
-    throw core::LayoutError("Window layout: the window needs its client size, PixelsPerInch and TextHeight");
+    throw core::LayoutError("the window needs its client size, PixelsPerInch and TextHeight");
 }
 
 TNotifyEvent TForm::Handler(const core::LayoutProperty& p) const {
   const auto found = handlers_.find(p.value);
   if (found == handlers_.end()) {
-    std::string name(p.value.begin(), p.value.end());
-    throw core::LayoutError("Window layout, line " + std::to_string(p.line) + ": no handler named " + name);
+    throw core::LayoutError("no handler named " + core::AsciiText(p.value), p.line);
   }
   return found->second;
 }

@@ -1,5 +1,7 @@
 #include "win32.h"
 
+#include <core/text.h>
+
 #include <vector>
 
 namespace ui {
@@ -27,7 +29,7 @@ std::wstring SystemErrorText(DWORD code) {
   LocalFree(buffer);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
     text.pop_back();
-  return text.empty() ? L"Error " + std::to_wstring(code) : text;
+  return text.empty() ? L"Error " + core::DecimalText(code) : text;
 }
 
 std::wstring Widen(const char* utf8) {
