@@ -1,0 +1,437 @@
+// The target folder chooser end to end: the drive box, the folder list and the target field of the
+// real setup.exe, driven by mouse and keyboard on the session's test drives (session.d/chooser.sh):
+// M: a fixed disk labelled "Chooser", N: a CD-ROM drive without a disc, R: a removable drive.
+#include "driver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+using namespace e2e;
+
+// Every test works below this folder of drive M; it is made afresh for each test and removed after.
+const std::wstring kRoot = L"M:\\chooser";
+const std::wstring kKit = kRoot + L"\\Kit";
+
+// The kit folder's subfolders as the list shows them: by name ignoring case, č after c; hidden,
+// system and dot-named folders left out.
+const std::vector<std::wstring> kKitEntries = {L"M:\\", L"chooser", L"Kit", L"Alfa", L"beta", L"\u010dtvrt\u00fd",
+                                               L"Delta", L"GAMA"};
+constexpr int kKitHighlighted = 2;
+
+const wchar_t kDriveError[] = L"Neplatn\u00e9 jm\u00e9no disku";
+
+const std::wstring& SetupExe() {
+  static const std::wstring path = DosPath(SETUP_EXE);
+  return path;
+}
+
+const std::wstring& RecorderExe() {
+  static const std::wstring path = DosPath(RECORDER_EXE);
+  return path;
+}
+
+// Reads a list's strings across processes: LB_GETCOUNT/LB_GETTEXTLEN/LB_GETTEXT or the CB_ ones.
+std::vector<std::wstring> Strings(HWND control, UINT count, UINT length, UINT text) {
+  const auto send = [control](UINT msg, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(control, msg, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result))
+      throw std::runtime_error("the list does not answer");
+    return static_cast<LRESULT>(result);
+  };
+  std::vector<std::wstring> strings;
+  const LRESULT n = send(count, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    std::wstring s(send(length, i, 0) + 1, L'\0');
+    s.resize(send(text, i, reinterpret_cast<LPARAM>(s.data())));
+    strings.push_back(s);
+  }
+  return strings;
+}
+
+LRESULT Query(HWND control, UINT msg) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(control, msg, 0, 0, SMTO_ABORTIFHUNG, 5000, &result))
+    throw std::runtime_error("the control does not answer");
+  return static_cast<LRESULT>(result);
+}
+
+// Gives the program time to take what was typed or clicked, when the test expects no change.
+void Settle(HWND window) {
+  Sleep(300);
+  Query(window, WM_NULL);
+}
+
+// Left clicks at a point of the screen. Each input carries the point itself: under Wine a pointer
+// moved by SetCursorPos just before may still be reported at its old place when the button goes
+// down, which turns a double-click into two clicks at two places.
+void ClickAt(POINT point, int clicks = 1) {
+  const auto normalised = [](LONG at, int size) { return static_cast<LONG>((at * 65536LL + size - 1) / size); };
+  INPUT base{};
+  base.type = INPUT_MOUSE;
+  base.mi.dx = normalised(point.x, GetSystemMetrics(SM_CXSCREEN));
+  base.mi.dy = normalised(point.y, GetSystemMetrics(SM_CYSCREEN));
+  std::vector<INPUT> inputs;
+  inputs.push_back(base);
+  inputs.back().mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  for (int i = 0; i < clicks; ++i) {
+    for (const DWORD button : {DWORD{MOUSEEVENTF_LEFTDOWN}, DWORD{MOUSEEVENTF_LEFTUP}}) {
+      inputs.push_back(base);
+      inputs.back().mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | button;
+    }
+  }
+  if (SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) != inputs.size())
+    throw std::runtime_error("SendInput failed");
+}
+
+void ClickMiddle(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  ClickAt({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
+// The middle of a list's row on the screen, scrolled into view first (as the user's scroll bar would).
+POINT RowOnScreen(HWND list, int index) {
+  const LRESULT top = Query(list, LB_GETTOPINDEX);
+  const LRESULT height = Query(list, LB_GETITEMHEIGHT);
+  RECT client{};
+  GetClientRect(list, &client);
+  const int rows = static_cast<int>(client.bottom / height);
+  if (index < top || index >= top + rows) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(list, LB_SETTOPINDEX, index, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    return RowOnScreen(list, index);
+  }
+  POINT point{client.right / 2, static_cast<LONG>((index - top) * height + height / 2)};
+  ClientToScreen(list, &point);
+  return point;
+}
+
+struct ChooserWindow {
+  HWND form = nullptr;
+  HWND list = nullptr;    // DirectoryListBox1
+  HWND drives = nullptr;  // DriveComboBox1
+  HWND field = nullptr;   // Edit1
+
+  std::vector<std::wstring> Entries() const { return Strings(list, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT); }
+  int Highlighted() const { return static_cast<int>(Query(list, LB_GETCURSEL)); }
+  std::vector<std::wstring> DriveEntries() const {
+    return Strings(drives, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
+  }
+  std::wstring Drive() const { return TextOf(drives); }  // the selected entry's text
+  std::wstring Field() const { return TextOf(field); }
+};
+
+HWND OnlyChild(HWND parent, const wchar_t* className) {
+  const std::vector<HWND> children = ChildWindows(parent, className);
+  if (children.size() != 1) throw std::runtime_error("the window has no single child of its class");
+  return children.front();
+}
+
+// The ways a user opens a folder list entry.
+enum class Open { DoubleClick, ClickThenEnter, ArrowsThenEnter };
+
+// Ways to choose a drive in the drive box.
+enum class Choose { TypeLetter, ClickInDropDown };
+
+// Ways to close a message box.
+enum class Close { Enter, Escape, ClickOk };
+
+class Chooser : public testing::Test {
+ protected:
+  void SetUp() override {
+    RemoveTree(kRoot);
+    // A kit, with the recorder as its unpacker, among folders in mixed case, Czech, hidden ones
+    // and a file.
+    MakeFolder(kKit);
+    CopyFileTo(RecorderExe(), kKit + L"\\setup.dat");
+    WriteBytes(kKit + L"\\data.dat", "an archive\n");
+    WriteBytes(kKit + L"\\Zeta.txt", "a file, not a folder\n");
+    for (const wchar_t* name : {L"GAMA", L"beta", L"Delta\\Dole", L"\u010dtvrt\u00fd", L"Alfa", L".te\u010dka",
+                                L"Skryt\u00e1", L"Syst\u00e9m"})
+      MakeFolder(kKit + L'\\' + name);
+    SetAttributes(kKit + L"\\Skryt\u00e1", FILE_ATTRIBUTE_HIDDEN);
+    SetAttributes(kKit + L"\\Syst\u00e9m", FILE_ATTRIBUTE_SYSTEM);
+  }
+
+  void TearDown() override { RemoveTree(kRoot); }
+
+  static void SetAttributes(const std::wstring& path, DWORD attributes) {
+    if (!SetFileAttributesW(path.c_str(), attributes)) throw std::runtime_error("SetFileAttributesW failed");
+  }
+
+  Process StartSetup(const std::wstring& folder) {
+    return Process::Start(SetupExe(), folder, {{L"SETUP_RECORD_FILE", recordFile_}});
+  }
+
+  static ChooserWindow WaitForChooser(const Process& setup) {
+    ChooserWindow w;
+    w.form = WaitForWindow(setup.Id(), L"TForm1", L"Setup");
+    w.list = OnlyChild(w.form, L"ListBox");
+    w.drives = OnlyChild(w.form, L"ComboBox");
+    w.field = OnlyChild(w.form, L"Edit");
+    // The window shows first; the lists fill as it does.
+    if (!WaitUntil([&] { return Query(w.list, LB_GETCOUNT) > 0 && Query(w.drives, CB_GETCOUNT) > 0; }))
+      throw std::runtime_error("the lists stay empty");
+    Activate(w.form);
+    if (!WaitUntil([&] { return FocusOf(w.form) == w.list; })) throw std::runtime_error("the list has no focus");
+    return w;
+  }
+
+  // Opens the list's entry that reads `text` as the user would.
+  static void OpenEntry(const ChooserWindow& w, const std::wstring& text, Open how) {
+    const std::vector<std::wstring> entries = w.Entries();
+    const auto found = std::find(entries.begin(), entries.end(), text);
+    if (found == entries.end()) throw std::runtime_error("the list has no such entry");
+    const int index = static_cast<int>(found - entries.begin());
+    switch (how) {
+      case Open::DoubleClick:
+        ClickAt(RowOnScreen(w.list, index), 2);
+        break;
+      case Open::ClickThenEnter:
+        ClickAt(RowOnScreen(w.list, index));
+        if (!WaitUntil([&] { return w.Highlighted() == index; })) throw std::runtime_error("the click highlights nothing");
+        PressKeys({VK_RETURN});
+        break;
+      case Open::ArrowsThenEnter: {
+        if (FocusOf(w.form) != w.list) throw std::runtime_error("the list has no focus for the arrows");
+        for (int at = w.Highlighted(); at != index; at += at < index ? 1 : -1) {
+          const WORD arrow = at < index ? VK_DOWN : VK_UP;
+          PressKeys({arrow});
+        }
+        if (!WaitUntil([&] { return w.Highlighted() == index; })) throw std::runtime_error("the arrows highlight nothing");
+        PressKeys({VK_RETURN});
+        break;
+      }
+    }
+  }
+
+  static void ChooseDrive(const ChooserWindow& w, wchar_t letter, Choose how, DWORD processId) {
+    const std::vector<std::wstring> drives = w.DriveEntries();
+    const auto found = std::find_if(drives.begin(), drives.end(),
+                                    [letter](const std::wstring& d) { return !d.empty() && d[0] == letter; });
+    if (found == drives.end()) throw std::runtime_error("the drive box has no such drive");
+    if (how == Choose::TypeLetter) {
+      for (int tab = 0; tab < 3 && FocusOf(w.form) != w.drives; ++tab) {
+        PressKeys({VK_TAB});
+        WaitUntil([&] { return FocusOf(w.form) == w.drives; }, 1s);
+      }
+      if (FocusOf(w.form) != w.drives) throw std::runtime_error("Tab does not reach the drive box");
+      TypeText(std::wstring(1, letter));
+      return;
+    }
+    ClickMiddle(w.drives);
+    HWND dropDown = nullptr;
+    if (!WaitUntil([&] { return (dropDown = FindProcessWindow(processId, L"ComboLBox")) != nullptr; }))
+      throw std::runtime_error("the drive box does not drop down");
+    ClickAt(RowOnScreen(dropDown, static_cast<int>(found - drives.begin())));
+  }
+
+  // The message box, read once it shows its icon: it paints after it appears, and after it has
+  // been moved to its place. None when no box shows.
+  static std::optional<MessageBoxInfo> ShownMessageBox(DWORD processId) {
+    std::optional<MessageBoxInfo> box = WaitForMessageBox(processId);
+    if (box) WaitUntil([&] { return (box = WaitForMessageBox(processId, 0ms)) && box->errorIcon; }, 2s);
+    return box;
+  }
+
+  static void CloseBox(const MessageBoxInfo& box, Close how) {
+    switch (how) {
+      case Close::Enter: PressKeys({VK_RETURN}); break;
+      case Close::Escape: PressKeys({VK_ESCAPE}); break;
+      case Close::ClickOk:
+        for (HWND button : ChildWindows(box.window, L"Button"))
+          if (TextOf(button) == L"OK") ClickMiddle(button);
+        break;
+    }
+    if (!WaitUntil([&] { return !IsWindow(box.window) || !IsWindowVisible(box.window); }))
+      throw std::runtime_error("the box does not close");
+  }
+
+  // Unpack, then what the unpacker was started with.
+  Record Unpack(const Process& setup) {
+    PressKeys({VK_MENU, 'R'});
+    if (!setup.WaitForExit() || !setup.WaitForJob()) throw std::runtime_error("setup.exe did not end");
+    const std::vector<Record> records = ReadRecords(recordFile_);
+    if (records.size() != 1) throw std::runtime_error("the unpacker did not start exactly once");
+    return records.front();
+  }
+
+  const std::wstring recordFile_ = kRoot + L"\\record.txt";
+};
+
+// At start: the list shows the working directory and highlights it, the drive box its drive, the
+// field "C:\"; the drive box's entries follow the drive types, without touching the removable one.
+TEST_F(Chooser, StartShowsTheWorkingDirectoryItsDriveAndTheFieldsStartValue) {
+  const Process setup = StartSetup(kKit);
+  const ChooserWindow w = WaitForChooser(setup);
+
+  EXPECT_EQ(w.Entries(), kKitEntries);
+  EXPECT_EQ(w.Highlighted(), kKitHighlighted);
+  EXPECT_EQ(w.Field(), L"C:\\");
+  EXPECT_EQ(w.Drive(), L"m: [chooser]");
+  const std::vector<std::wstring> drives = w.DriveEntries();
+  EXPECT_NE(std::find(drives.begin(), drives.end(), L"n: []"), drives.end()) << "a CD-ROM drive without a disc";
+  EXPECT_NE(std::find(drives.begin(), drives.end(), L"r:"), drives.end()) << "a removable drive: letter only";
+  EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end()));
+  EXPECT_FALSE(WaitForMessageBox(setup.Id(), 500ms)) << "the start-up change of drive shows nothing";
+}
+
+// Opening folders: the field follows the list, whichever way the entry is opened; the unpacker
+// then starts in the folder the list showed last, while the kit's files stay those of the start.
+class Opening : public Chooser, public testing::WithParamInterface<Open> {};
+
+TEST_P(Opening, FieldAndWorkingDirectoryFollowTheListDownAndUp) {
+  const Process setup = StartSetup(kKit);
+  const ChooserWindow w = WaitForChooser(setup);
+
+  struct Step {
+    std::wstring entry;
+    std::wstring field;
+    std::vector<std::wstring> entries;
+    int highlighted;
+  };
+  const Step steps[] = {
+      {L"Delta", kKit + L"\\Delta", {L"M:\\", L"chooser", L"Kit", L"Delta", L"Dole"}, 3},
+      {L"Dole", kKit + L"\\Delta\\Dole", {L"M:\\", L"chooser", L"Kit", L"Delta", L"Dole"}, 4},
+      {L"chooser", kRoot, {L"M:\\", L"chooser", L"Kit"}, 1},
+      {L"M:\\", L"M:\\", {L"M:\\", L"chooser"}, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::PrintToString(step.entry));
+    OpenEntry(w, step.entry, GetParam());
+    EXPECT_TRUE(WaitUntil([&] { return w.Field() == step.field; })) << testing::PrintToString(w.Field());
+    EXPECT_EQ(w.Entries(), step.entries);
+    EXPECT_EQ(w.Highlighted(), step.highlighted);
+    EXPECT_EQ(w.Drive(), L"m: [chooser]");
+  }
+
+  const Record r = Unpack(setup);
+  EXPECT_EQ(r.workingDir, L"M:\\");
+  ASSERT_EQ(r.argv.size(), 5u);
+  EXPECT_EQ(r.argv[0], kKit + L"\\setup.dat");
+  EXPECT_EQ(r.argv[3], kKit + L"\\data.dat");
+  EXPECT_EQ(r.argv[4], L"M:\\");
+}
+
+std::string OpenName(const testing::TestParamInfo<Open>& info) {
+  static const char* const names[] = {"DoubleClick", "ClickThenEnter", "ArrowsThenEnter"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(ByMouseAndKeyboard, Opening,
+                         testing::Values(Open::DoubleClick, Open::ClickThenEnter, Open::ArrowsThenEnter), OpenName);
+
+// Text typed into the field stays through requests that change nothing (the current folder, the
+// list's own drive) and goes with the next change of folder.
+TEST_F(Chooser, TypedTextSurvivesNoOpsAndGoesWithTheNextChange) {
+  const Process setup = StartSetup(kKit);
+  const ChooserWindow w = WaitForChooser(setup);
+  const std::wstring typed = L"D:\\Vlastn\u00ed";
+  ClickMiddle(w.field);
+  PressKeys({VK_END});
+  PressKeys({VK_SHIFT, VK_HOME});
+  TypeText(typed);
+  ASSERT_TRUE(WaitUntil([&] { return w.Field() == typed; }));
+
+  OpenEntry(w, L"Kit", Open::ClickThenEnter);
+  OpenEntry(w, L"Kit", Open::DoubleClick);
+  ChooseDrive(w, L'm', Choose::ClickInDropDown, setup.Id());
+  Settle(w.form);
+  EXPECT_EQ(w.Field(), typed);
+  EXPECT_EQ(w.Entries(), kKitEntries);
+  EXPECT_FALSE(WaitForMessageBox(setup.Id(), 300ms));
+
+  OpenEntry(w, L"Alfa", Open::DoubleClick);
+  EXPECT_TRUE(WaitUntil([&] { return w.Field() == kKit + L"\\Alfa"; })) << testing::PrintToString(w.Field());
+  EXPECT_EQ(Unpack(setup).workingDir, kKit + L"\\Alfa");
+}
+
+// A CD-ROM drive without a disc: the drive error box, once; afterwards the box shows that drive,
+// the list, the field and the working directory are as before, and choosing the list's own drive
+// again shows nothing and changes nothing.
+struct NoDiscCase {
+  const char* name;
+  Choose choose;
+  Close close;
+};
+
+void PrintTo(const NoDiscCase& c, std::ostream* out) { *out << c.name; }
+
+class NoDisc : public Chooser, public testing::WithParamInterface<NoDiscCase> {};
+
+TEST_P(NoDisc, ShowsTheDriveErrorBoxAndChangesNothing) {
+  const NoDiscCase& c = GetParam();
+  const Process setup = StartSetup(kKit);
+  const ChooserWindow w = WaitForChooser(setup);
+  // Away from the screen's centre, where the window starts, so that the box's place tells.
+  SetWindowPos(w.form, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(WaitUntil([&] {
+    RECT r{};
+    GetWindowRect(w.form, &r);
+    return r.left == 0 && r.top == 0;
+  }));
+
+  ChooseDrive(w, L'n', c.choose, setup.Id());
+  const std::optional<MessageBoxInfo> box = ShownMessageBox(setup.Id());
+  ASSERT_TRUE(box) << "no drive error box";
+  EXPECT_EQ(box->caption, L"Error");
+  EXPECT_EQ(box->text, kDriveError);
+  EXPECT_TRUE(box->errorIcon);
+  EXPECT_EQ(box->buttons, std::vector<std::wstring>{L"OK"});
+  EXPECT_FALSE(IsWindowEnabled(w.form)) << "modal: the window takes no input";
+  RECT r{};
+  GetWindowRect(box->window, &r);
+  EXPECT_NEAR((r.left + r.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  EXPECT_NEAR((r.top + r.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+  CloseBox(*box, c.close);
+  EXPECT_FALSE(WaitForMessageBox(setup.Id(), 1s)) << "reported once per selection";
+
+  EXPECT_EQ(w.Drive(), L"n: []");
+  EXPECT_EQ(w.Entries(), kKitEntries);
+  EXPECT_EQ(w.Highlighted(), kKitHighlighted);
+  EXPECT_EQ(w.Field(), L"C:\\");
+
+  ChooseDrive(w, L'm', c.choose, setup.Id());
+  EXPECT_TRUE(WaitUntil([&] { return w.Drive() == L"m: [chooser]"; }));
+  EXPECT_FALSE(WaitForMessageBox(setup.Id(), 1s)) << "the list's own drive opens nothing";
+  EXPECT_EQ(w.Entries(), kKitEntries);
+  EXPECT_EQ(w.Field(), L"C:\\");
+
+  EXPECT_EQ(Unpack(setup).workingDir, kKit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChooseAndClose, NoDisc,
+    testing::Values(NoDiscCase{"TypedLetterClosedByEnter", Choose::TypeLetter, Close::Enter},
+                    NoDiscCase{"TypedLetterClosedByEscape", Choose::TypeLetter, Close::Escape},
+                    NoDiscCase{"DropDownClickClosedByOk", Choose::ClickInDropDown, Close::ClickOk}),
+    [](const testing::TestParamInfo<NoDiscCase>& info) { return std::string(info.param.name); });
+
+// A folder removed after the list was built: opening it is the window's general failure, with the
+// text for the system's code; the list, the field and the working directory stay as they were.
+TEST_F(Chooser, OpeningAFolderRemovedSinceListingReportsItAndChangesNothing) {
+  const Process setup = StartSetup(kKit);
+  const ChooserWindow w = WaitForChooser(setup);
+  ASSERT_EQ(w.Entries(), kKitEntries);
+  RemoveTree(kKit + L"\\Delta");
+  ASSERT_FALSE(FileExists(kKit + L"\\Delta"));
+
+  OpenEntry(w, L"Delta", Open::DoubleClick);
+  const std::optional<MessageBoxInfo> box = ShownMessageBox(setup.Id());
+  ASSERT_TRUE(box) << "no error box";
+  EXPECT_EQ(box->caption, L"setup") << "the application title";
+  EXPECT_EQ(box->text, L"File not found.");
+  EXPECT_TRUE(box->errorIcon);
+  EXPECT_EQ(box->buttons, std::vector<std::wstring>{L"OK"});
+  CloseBox(*box, Close::Enter);
+
+  EXPECT_EQ(w.Entries(), kKitEntries);
+  EXPECT_EQ(w.Field(), L"C:\\");
+  EXPECT_EQ(Unpack(setup).workingDir, kKit);
+}
+
+}  // namespace
