@@ -46,24 +46,31 @@ void CheckIsFolder(const std::wstring& path) {
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw core::IoError(ERROR_DIRECTORY);
 }
 
-struct FindCloser {
-  void operator()(HANDLE search) const { FindClose(search); }
-};
-
-// The folders in the folder, as the system lists them. One that cannot be listed has none.
+// The folders in the folder, as the system lists them. They are read in large batches, which
+// takes markedly less time than entry by entry for a folder of thousands. A folder that cannot be
+// listed has none.
 std::vector<core::Subfolder> Subfolders(const std::wstring& folder) {
   std::vector<core::Subfolder> subfolders;
-  const std::wstring pattern = folder + (!folder.empty() && folder.back() == L'\\' ? L"*" : L"\\*");
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchLimitToDirectories,
-                                         nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (search == INVALID_HANDLE_VALUE) return subfolders;
-  const std::unique_ptr<void, FindCloser> closer(search);
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    subfolders.push_back({found.cFileName, (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0,
-                          (found.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0});
-  } while (FindNextFileW(search, &found));
+  const std::wstring path = folder + (!folder.empty() && folder.back() == L'\\' ? L"" : L"\\");
+  const HANDLE opened = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return subfolders;
+  const KernelHandle directory(opened);
+  std::vector<LONGLONG> batch(64 * 1024 / sizeof(LONGLONG));  // aligned as the entries need
+  const DWORD size = static_cast<DWORD>(batch.size() * sizeof(LONGLONG));
+  for (FILE_INFO_BY_HANDLE_CLASS next = FileFullDirectoryRestartInfo;
+       GetFileInformationByHandleEx(directory.get(), next, batch.data(), size); next = FileFullDirectoryInfo) {
+    for (const char* at = reinterpret_cast<const char*>(batch.data());;) {
+      const auto& entry = *reinterpret_cast<const FILE_FULL_DIR_INFO*>(at);
+      if (entry.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        subfolders.push_back({std::wstring(entry.FileName, entry.FileNameLength / sizeof(wchar_t)),
+                              (entry.FileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0,
+                              (entry.FileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0});
+      }
+      if (entry.NextEntryOffset == 0) break;
+      at += entry.NextEntryOffset;
+    }
+  }
   return subfolders;
 }
 
@@ -238,24 +245,25 @@ void TDirectoryListBox::OpenHighlighted() {
 void TDirectoryListBox::BuildEntries() {
   list_ = core::BuildFolderList(directory_, Subfolders(directory_), VolumeCaseOf(directory_));
 
-  // Filled with drawing off and the storage reserved at once: a folder may hold thousands.
-  const HWND box = Handle();
-  SendMessageW(box, WM_SETREDRAW, FALSE, 0);
-  SendMessageW(box, LB_RESETCONTENT, 0, 0);
+  // A folder may hold thousands: the list is filled with drawing off, its storage reserved at
+  // once, and each string handed straight to the list box's own procedure (a sent message would
+  // make the round through our routing, which costs a property look-up each).
+  DefaultProc(WM_SETREDRAW, FALSE, 0);
+  DefaultProc(LB_RESETCONTENT, 0, 0);
   size_t characters = 0;
   for (const core::FolderEntry& entry : list_.entries) characters += entry.name.size() + 1;
-  SendMessageW(box, LB_INITSTORAGE, list_.entries.size(), characters * sizeof(wchar_t));
+  DefaultProc(LB_INITSTORAGE, list_.entries.size(), characters * sizeof(wchar_t));
   const bool lowered = core::ShowsLowerCase(list_.volume);
   for (size_t i = 0; i < list_.entries.size(); ++i) {
     const std::wstring text = lowered ? core::EntryText(list_, i) : std::wstring();
     const std::wstring& shown = lowered ? text : list_.entries[i].name;
-    SendMessageW(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+    DefaultProc(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
   }
   // The current folder highlighted, its parent above it and its subfolders below.
-  SendMessageW(box, LB_SETCURSEL, list_.highlighted, 0);
-  SendMessageW(box, LB_SETTOPINDEX, list_.highlighted > 0 ? list_.highlighted - 1 : 0, 0);
-  SendMessageW(box, WM_SETREDRAW, TRUE, 0);
-  RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  DefaultProc(LB_SETCURSEL, list_.highlighted, 0);
+  DefaultProc(LB_SETTOPINDEX, list_.highlighted > 0 ? list_.highlighted - 1 : 0, 0);
+  DefaultProc(WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
 void TDirectoryListBox::DrawItem(const DRAWITEMSTRUCT& item) const {
