@@ -341,8 +341,18 @@ void TDriveComboBox::BuildEntries() {
     entries_.push_back(core::MakeDriveEntry(drive));
   }
 
-  for (const core::DriveEntry& entry : entries_)
+  // The drop-down list as wide as its widest entry, so that labels and share names show whole.
+  WindowDC dc(Handle());
+  Selected font(dc, Owner().Font());
+  int widest = 0;
+  for (const core::DriveEntry& entry : entries_) {
     SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.text.c_str()));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, entry.text.c_str(), static_cast<int>(entry.text.size()), &extent);
+    widest = std::max(widest, static_cast<int>(extent.cx));
+  }
+  const int margins = ScaledLike(2 + kPictureSize + 4 + 4, design_, bounds_) + GetSystemMetrics(SM_CXVSCROLL);
+  SendMessageW(Handle(), CB_SETDROPPEDWIDTH, std::max(bounds_.width, widest + margins), 0);
   const auto own = std::find_if(entries_.begin(), entries_.end(),
                                 [this](const core::DriveEntry& entry) { return entry.letter == drive_; });
   SendMessageW(Handle(), CB_SETCURSEL, own == entries_.end() ? -1 : own - entries_.begin(), 0);

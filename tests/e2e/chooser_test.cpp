@@ -429,6 +429,10 @@ TEST_F(Chooser, OpeningAFolderRemovedSinceListingReportsItAndChangesNothing) {
   EXPECT_EQ(box->buttons, std::vector<std::wstring>{L"OK"});
   CloseBox(*box, Close::Enter);
 
+  GUITHREADINFO thread{};
+  thread.cbSize = sizeof thread;
+  ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(w.form, nullptr), &thread));
+  EXPECT_EQ(thread.hwndCapture, nullptr) << "the list would go on following the pointer";
   EXPECT_EQ(w.Entries(), kKitEntries);
   EXPECT_EQ(w.Field(), L"C:\\");
   EXPECT_EQ(Unpack(setup).workingDir, kKit);
