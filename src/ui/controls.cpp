@@ -12,11 +12,6 @@
 
 namespace ui {
 
-namespace {
-constexpr wchar_t kControlProperty[] = L"ui.TControl";
-
-}  // namespace
-
 COLORREF LayoutColor(const core::LayoutProperty& p) {
   static const std::map<std::wstring, int> systemColors = {
       {L"clBtnFace", COLOR_BTNFACE}, {L"clWindow", COLOR_WINDOW}, {L"clWindowText", COLOR_WINDOWTEXT},
@@ -76,7 +71,7 @@ void TControl::CreateChild(const wchar_t* className, DWORD style, DWORD exStyle,
                               owner_.Application().Instance(), nullptr);
   if (!hwnd) throw core::LayoutError("cannot create " + core::AsciiText(name_));
   handle_.reset(hwnd);
-  SetPropW(hwnd, kControlProperty, this);
+  SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   originalProc_ = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StaticControlProc)));
   SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(owner_.Font()), FALSE);
@@ -89,12 +84,13 @@ LRESULT TControl::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT TControl::ControlProc(UINT msg, WPARAM wParam, LPARAM lParam) { return DefaultProc(msg, wParam, lParam); }
 
 LRESULT CALLBACK TControl::StaticControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* control = static_cast<TControl*>(GetPropW(hwnd, kControlProperty));
+  // The system's control classes leave GWLP_USERDATA to the program that makes the window.
+  auto* control = reinterpret_cast<TControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!control) return DefWindowProcW(hwnd, msg, wParam, lParam);
   if (msg == WM_NCDESTROY) {
     const WNDPROC original = control->originalProc_;
     SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
-    RemovePropW(hwnd, kControlProperty);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     return CallWindowProcW(original, hwnd, msg, wParam, lParam);
   }
   try {

@@ -87,15 +87,6 @@ core::VolumeCase VolumeCaseOf(const std::wstring& folder) {
   return volume;
 }
 
-// The form scaled the control's edges by its text-height ratio; sizes inside the control follow
-// the same ratio, measured on the farther edge for the finest figure.
-int ScaledLike(int value, const core::Bounds& design, const core::Bounds& bounds) {
-  const bool byRight = design.left + design.width >= design.top + design.height;
-  const int from = byRight ? design.left + design.width : design.top + design.height;
-  const int to = byRight ? bounds.left + bounds.width : bounds.top + bounds.height;
-  return from > 0 ? core::ScaleValue(value, to, from) : value;
-}
-
 // Restores the DC's state, clipping included, at the end of the scope.
 class SavedDC {
  public:
@@ -270,8 +261,8 @@ void TDirectoryListBox::DrawItem(const DRAWITEMSTRUCT& item) const {
   if (item.itemID >= list_.entries.size()) return DrawRow(item, nullptr, {}, nullptr, kNoPicture);
   const core::FolderEntry& entry = list_.entries[item.itemID];
   const std::wstring text = core::EntryText(list_, item.itemID);
-  const RowLayout layout{item.rcItem.left + ScaledLike(2 + 8 * entry.indent, design_, bounds_),
-                         ScaledLike(kPictureSize, design_, bounds_), ScaledLike(4, design_, bounds_)};
+  const RowLayout layout{item.rcItem.left + Owner().Scaled(2 + 8 * entry.indent),
+                         Owner().Scaled(kPictureSize), Owner().Scaled(4)};
   DrawRow(item, Owner().Font(), layout, &text,
           [&entry](HDC dc, int left, int top, int size) { DrawFolderPicture(dc, entry.kind, left, top, size); });
 }
@@ -279,7 +270,7 @@ void TDirectoryListBox::DrawItem(const DRAWITEMSTRUCT& item) const {
 LRESULT TDirectoryListBox::Notify(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_MEASUREITEM:
-      reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = ScaledLike(itemHeight_, design_, bounds_);
+      reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = Owner().Scaled(itemHeight_);
       return TRUE;
     case WM_DRAWITEM:
       DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -351,7 +342,7 @@ void TDriveComboBox::BuildEntries() {
     GetTextExtentPoint32W(dc, entry.text.c_str(), static_cast<int>(entry.text.size()), &extent);
     widest = std::max(widest, static_cast<int>(extent.cx));
   }
-  const int margins = ScaledLike(2 + kPictureSize + 4 + 4, design_, bounds_) + GetSystemMetrics(SM_CXVSCROLL);
+  const int margins = Owner().Scaled(2 + kPictureSize + 4 + 4) + GetSystemMetrics(SM_CXVSCROLL);
   SendMessageW(Handle(), CB_SETDROPPEDWIDTH, std::max(bounds_.width, widest + margins), 0);
   const auto own = std::find_if(entries_.begin(), entries_.end(),
                                 [this](const core::DriveEntry& entry) { return entry.letter == drive_; });
@@ -361,8 +352,8 @@ void TDriveComboBox::BuildEntries() {
 void TDriveComboBox::DrawItem(const DRAWITEMSTRUCT& item) const {
   if (item.itemID >= entries_.size()) return DrawRow(item, nullptr, {}, nullptr, kNoPicture);
   const core::DriveEntry& entry = entries_[item.itemID];
-  const RowLayout layout{item.rcItem.left + ScaledLike(2, design_, bounds_), ScaledLike(kPictureSize, design_, bounds_),
-                         ScaledLike(4, design_, bounds_)};
+  const RowLayout layout{item.rcItem.left + Owner().Scaled(2), Owner().Scaled(kPictureSize),
+                         Owner().Scaled(4)};
   DrawRow(item, Owner().Font(), layout, &entry.text,
           [&entry](HDC dc, int left, int top, int size) { DrawDrivePicture(dc, entry.picture, left, top, size); });
 }
@@ -373,7 +364,7 @@ LRESULT TDriveComboBox::Notify(UINT msg, WPARAM wParam, LPARAM lParam) {
       auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
       // The closed box's own field (item -1) fills the layout's height less the frame.
       item->itemHeight = item->itemID == static_cast<UINT>(-1) ? bounds_.height - 6
-                                                                : ScaledLike(kPictureSize, design_, bounds_);
+                                                                : Owner().Scaled(kPictureSize);
       return TRUE;
     }
     case WM_DRAWITEM:

@@ -37,6 +37,9 @@ class TForm : public TObject {
   // Keys the form handles before the focused control: Tab and Shift+Tab, Alt+accelerators.
   bool PreTranslateMessage(const MSG& msg);
 
+  // A length of the layout (at its design resolution) on this display, as the controls are scaled.
+  int Scaled(int designPixels) const { return core::ScaleValue(designPixels, scaleNumerator_, scaleDenominator_); }
+
   // The control of that name in the layout; nullptr when there is none.
   TControl* FindControl(const std::wstring& name) const;
 
