@@ -1,0 +1,589 @@
+#include "driver.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
+
+std::string Narrow(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                       0, nullptr, nullptr);
+  std::string out(size, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::wstring Widen(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(size, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+  return out;
+}
+
+[[noreturn]] void FailWithError(const std::string& what, DWORD error = GetLastError()) {
+  Fail(what + ": " + Narrow(SystemMessage(error)) + " (" + std::to_string(error) + ")");
+}
+
+// The test's environment with the extra variables set, as a block for CreateProcessW.
+std::vector<wchar_t> EnvironmentBlock(const Process::Environment& extra) {
+  std::vector<std::wstring> entries;
+  const std::unique_ptr<wchar_t, decltype(&FreeEnvironmentStringsW)> strings(GetEnvironmentStringsW(),
+                                                                           &FreeEnvironmentStringsW);
+  for (const wchar_t* p = strings.get(); *p; p += wcslen(p) + 1) entries.emplace_back(p);
+  for (const auto& [name, value] : extra) {
+    // Names compare without case; the "=C:" entries start with "=".
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&name](const std::wstring& entry) {
+                                   const size_t eq = entry.find(L'=', 1);
+                                   return CompareStringOrdinal(entry.c_str(), static_cast<int>(eq),
+                                                               name.c_str(), static_cast<int>(name.size()),
+                                                               TRUE) == CSTR_EQUAL;
+                                 }),
+                  entries.end());
+    entries.push_back(name + L'=' + value);
+  }
+  std::vector<wchar_t> block;
+  for (const std::wstring& entry : entries) {
+    block.insert(block.end(), entry.begin(), entry.end());
+    block.push_back(L'\0');
+  }
+  block.push_back(L'\0');
+  return block;
+}
+
+JOBOBJECT_BASIC_ACCOUNTING_INFORMATION Accounting(HANDLE job) {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+  if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr))
+    FailWithError("QueryInformationJobObject");
+  return info;
+}
+
+DWORD ProcessOf(HWND window) {
+  DWORD id = 0;
+  GetWindowThreadProcessId(window, &id);
+  return id;
+}
+
+RECT ScreenRectOf(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return rect;
+}
+
+void SendInputs(std::vector<INPUT>& inputs) {
+  const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  if (sent != inputs.size()) FailWithError("SendInput");
+}
+
+INPUT KeyInput(WORD key, DWORD flags) {
+  // The keys of the navigation block are "extended": they share scan codes with the number pad.
+  static constexpr WORD kExtended[] = {VK_INSERT, VK_DELETE, VK_HOME, VK_END, VK_PRIOR,
+                                       VK_NEXT,   VK_LEFT,   VK_UP,   VK_RIGHT, VK_DOWN};
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+  input.ki.dwFlags = flags;
+  if (std::find(std::begin(kExtended), std::end(kExtended), key) != std::end(kExtended))
+    input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+  return input;
+}
+
+INPUT UnicodeInput(wchar_t c, DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wScan = c;
+  input.ki.dwFlags = KEYEVENTF_UNICODE | flags;
+  return input;
+}
+
+std::wstring WithoutAccelerator(std::wstring text) {
+  text.erase(std::remove(text.begin(), text.end(), L'&'), text.end());
+  return text;
+}
+
+struct ScreenDC {
+  HDC dc = GetDC(nullptr);
+  ~ScreenDC() { ReleaseDC(nullptr, dc); }
+};
+struct MemoryDC {
+  HDC dc;
+  explicit MemoryDC(HDC like) : dc(CreateCompatibleDC(like)) {}
+  ~MemoryDC() { DeleteDC(dc); }
+};
+struct Bitmap {
+  HBITMAP bitmap;
+  Bitmap(HDC like, int width, int height) : bitmap(CreateCompatibleBitmap(like, width, height)) {}
+  ~Bitmap() { DeleteObject(bitmap); }
+};
+struct Selection {
+  HDC dc;
+  HGDIOBJ old;
+  Selection(HDC dc, HGDIOBJ object) : dc(dc), old(SelectObject(dc, object)) {}
+  ~Selection() { SelectObject(dc, old); }
+};
+
+// The pixels of a bitmap, top row first.
+std::vector<COLORREF> PixelsOf(HDC dc, HBITMAP bitmap, int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<DWORD> bgra(static_cast<size_t>(width) * height);
+  if (!GetDIBits(dc, bitmap, 0, height, bgra.data(), &info, DIB_RGB_COLORS)) Fail("GetDIBits failed");
+  std::vector<COLORREF> pixels;
+  pixels.reserve(bgra.size());
+  for (DWORD p : bgra) pixels.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+  return pixels;
+}
+
+// Whether the icon shown in a message box's icon control is the system's error icon: the control's
+// pixels against the error icon drawn on the control's background.
+bool ShowsErrorIcon(HWND iconControl) {
+  const Capture shown = CaptureScreen(ScreenRectOf(iconControl));
+  const int size = GetSystemMetrics(SM_CXICON);
+  if (shown.width < size || shown.height < size) return false;
+  ScreenDC screen;
+  MemoryDC memory(screen.dc);
+  Bitmap bitmap(screen.dc, size, size);
+  {
+    Selection selected(memory.dc, bitmap.bitmap);
+    const RECT all{0, 0, size, size};
+    const std::unique_ptr<std::remove_pointer_t<HBRUSH>, decltype(&DeleteObject)> background(
+        CreateSolidBrush(shown.At(0, 0)), &DeleteObject);
+    FillRect(memory.dc, &all, background.get());
+    DrawIconEx(memory.dc, 0, 0, LoadIconW(nullptr, IDI_ERROR), size, size, 0, nullptr, DI_NORMAL);
+  }
+  const std::vector<COLORREF> expected = PixelsOf(memory.dc, bitmap.bitmap, size, size);
+  int differ = 0;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) differ += shown.At(x, y) != expected[static_cast<size_t>(y) * size + x];
+  }
+  return differ * 20 < size * size;  // under 5% off
+}
+
+std::string ReadBytes(const std::wstring& path) {
+  HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (raw == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return {};
+    FailWithError("cannot open " + Narrow(path));
+  }
+  const Handle file(raw);
+  std::string bytes;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
+  return bytes;
+}
+
+std::wstring Unescaped(const std::string& value) {
+  std::string bytes;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '%' && i + 2 < value.size()) {
+      bytes += static_cast<char>(std::stoi(value.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      bytes += value[i];
+    }
+  }
+  return Widen(bytes);
+}
+
+}  // namespace
+
+Process Process::Start(const std::wstring& exe, const std::wstring& workingDir, const Environment& extraEnv,
+                       const std::wstring& desktop) {
+  Handle job(CreateJobObjectW(nullptr, nullptr));
+  if (!job) FailWithError("CreateJobObjectW");
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+    FailWithError("SetInformationJobObject");
+
+  std::wstring commandLine = L"\"" + exe + L"\"", desktopName = desktop;
+  std::vector<wchar_t> environment = EnvironmentBlock(extraEnv);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  if (!desktop.empty()) startup.lpDesktop = desktopName.data();
+  PROCESS_INFORMATION info{};
+  // Suspended until it is in the job, so that nothing it starts escapes the count.
+  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                      CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(), workingDir.c_str(),
+                      &startup, &info))
+    FailWithError("cannot start " + Narrow(exe) + " in " + Narrow(workingDir));
+  Handle process(info.hProcess);
+  const Handle thread(info.hThread);
+  if (!AssignProcessToJobObject(job.get(), process.get())) {
+    const DWORD error = GetLastError();
+    TerminateProcess(process.get(), 1);
+    FailWithError("AssignProcessToJobObject", error);
+  }
+  ResumeThread(thread.get());
+  return Process(std::move(job), std::move(process), info.dwProcessId);
+}
+
+std::optional<DWORD> Process::WaitForExit(Duration timeout) const {
+  if (WaitForSingleObject(process_.get(), static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) return {};
+  DWORD code = 0;
+  GetExitCodeProcess(process_.get(), &code);
+  return code;
+}
+
+bool Process::Running() const { return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
+
+bool Process::WaitForJob(Duration timeout) const {
+  return WaitUntil([this] { return Accounting(job_.get()).ActiveProcesses == 0; }, timeout);
+}
+
+DWORD Process::ProcessesStarted() const { return Accounting(job_.get()).TotalProcesses - 1; }
+
+std::optional<DWORD> RunToEnd(const std::wstring& commandLine, const std::wstring& desktop, Duration timeout) {
+  std::wstring line = commandLine, desktopName = desktop;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  if (!desktop.empty()) startup.lpDesktop = desktopName.data();
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    FailWithError("cannot run " + Narrow(commandLine));
+  const Handle process(info.hProcess), thread(info.hThread);
+  if (WaitForSingleObject(process.get(), static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) return {};
+  DWORD code = 0;
+  GetExitCodeProcess(process.get(), &code);
+  return code;
+}
+
+SeparateDesktop::SeparateDesktop(const std::wstring& name)
+    : name_(name), desktop_(CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr)) {
+  if (!desktop_) FailWithError("CreateDesktopW");
+}
+
+SeparateDesktop::~SeparateDesktop() { CloseDesktop(desktop_); }
+
+SeparateDesktop::Switch::Switch(HDESK to) : from(GetThreadDesktop(GetCurrentThreadId())) {
+  if (!SetThreadDesktop(to)) FailWithError("SetThreadDesktop");
+}
+
+SeparateDesktop::Switch::~Switch() { SetThreadDesktop(from); }
+
+bool EndSession(DWORD processId) {
+  std::vector<HWND> windows;
+  for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, nullptr, nullptr)) != nullptr;) {
+    if (ProcessOf(w) == processId) windows.push_back(w);
+  }
+  if (windows.empty()) Fail("the process has no window to end the logon with");
+  bool agreed = true;
+  for (HWND w : windows) {
+    DWORD_PTR answer = 0;
+    const bool answered =
+        SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer);
+    agreed = agreed && answered && answer;
+  }
+  // The program may end inside the first of these: the windows after it are gone.
+  for (HWND w : windows) {
+    if (!IsWindow(w)) continue;
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(w, WM_ENDSESSION, agreed, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &ignored);
+  }
+  return agreed;
+}
+
+HWND FindProcessWindow(DWORD processId, const wchar_t* className, const wchar_t* title) {
+  for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, className, title)) != nullptr;) {
+    if (ProcessOf(w) == processId && IsWindowVisible(w)) return w;
+  }
+  return nullptr;
+}
+
+HWND WaitForWindow(DWORD processId, const wchar_t* className, const wchar_t* title, Duration timeout) {
+  HWND found = nullptr;
+  WaitUntil([&] { return (found = FindProcessWindow(processId, className, title)) != nullptr; }, timeout);
+  if (!found) Fail("no window of class " + Narrow(className) + " appeared");
+  return found;
+}
+
+std::vector<HWND> ChildWindows(HWND parent, const wchar_t* className) {
+  std::vector<HWND> children;
+  for (HWND w = nullptr; (w = FindWindowExW(parent, w, className, nullptr)) != nullptr;) children.push_back(w);
+  return children;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[256] = L"";
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+std::wstring TextOf(HWND window) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length))
+    FailWithError("WM_GETTEXTLENGTH");
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                           SMTO_ABORTIFHUNG, 5000, &copied))
+    FailWithError("WM_GETTEXT");
+  text.resize(copied);
+  return text;
+}
+
+HWND FocusOf(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) FailWithError("GetGUIThreadInfo");
+  return info.hwndFocus;
+}
+
+void Activate(HWND window) {
+  if (GetForegroundWindow() == window) return;
+  SetForegroundWindow(window);
+  if (!WaitUntil([window] { return GetForegroundWindow() == window; }))
+    Fail("the window did not come to the foreground");
+}
+
+void ClickScreen(POINT point) {
+  // A click is posted as the mouse messages that the window under the point would get. Real mouse
+  // input (SetCursorPos + SendInput) loses clicks under Wine: every process that handles mouse input
+  // moves the X pointer to where it last saw the cursor, and that lags behind, so a click often lands
+  // where the pointer was before (measured: 4 to 8 of 20 clicks in a row). Keys stay real input.
+  const HWND hit = WindowFromPoint(point);
+  if (!hit) Fail("no window under the point");
+  Activate(GetAncestor(hit, GA_ROOT));
+  POINT client = point;
+  ScreenToClient(hit, &client);
+  const LPARAM at = MAKELPARAM(client.x, client.y);
+  if (!PostMessageW(hit, WM_MOUSEMOVE, 0, at) || !PostMessageW(hit, WM_LBUTTONDOWN, MK_LBUTTON, at) ||
+      !PostMessageW(hit, WM_LBUTTONUP, 0, at))
+    FailWithError("PostMessageW");
+}
+
+void ClickClient(HWND window, POINT clientPoint) {
+  POINT point = clientPoint;
+  ClientToScreen(window, &point);
+  const HWND hit = WindowFromPoint(point);
+  if (hit != window && !IsChild(window, hit))
+    Fail("the point (" + std::to_string(clientPoint.x) + "," + std::to_string(clientPoint.y) +
+         ") of the window is covered by a window of class " + Narrow(ClassOf(hit)));
+  ClickScreen(point);
+}
+
+void ClickCentre(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  ClickClient(window, {client.right / 2, client.bottom / 2});
+}
+
+void ClickCloseBox(HWND window) {
+  // Where the close box is, the window itself says: the middle of the points it hit-tests as HTCLOSE.
+  const RECT rect = ScreenRectOf(window);
+  long left = rect.right, right = rect.left, top = rect.bottom, bottom = rect.top;
+  for (long y = rect.top; y < std::min(rect.bottom, rect.top + 40); ++y) {
+    for (long x = rect.right - 1; x >= std::max(rect.left, rect.right - 60); --x) {
+      DWORD_PTR hit = 0;
+      SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000, &hit);
+      if (hit != HTCLOSE) continue;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  if (left > right) Fail("the window has no close box");
+  // Posted like every click (see ClickScreen): pressed on the box, released; the window's own
+  // handling of its caption does the rest.
+  Activate(window);
+  const LPARAM at = MAKELPARAM((left + right) / 2, (top + bottom) / 2);
+  if (!PostMessageW(window, WM_NCLBUTTONDOWN, HTCLOSE, at) || !PostMessageW(window, WM_LBUTTONUP, 0, 0))
+    FailWithError("PostMessageW");
+}
+
+void PressKeys(std::initializer_list<WORD> keys) {
+  std::vector<INPUT> inputs;
+  for (WORD key : keys) inputs.push_back(KeyInput(key, 0));
+  for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) inputs.push_back(KeyInput(*key, KEYEVENTF_KEYUP));
+  SendInputs(inputs);
+}
+
+void TypeText(const std::wstring& text) {
+  std::vector<INPUT> inputs;
+  for (wchar_t c : text) {
+    inputs.push_back(UnicodeInput(c, 0));
+    inputs.push_back(UnicodeInput(c, KEYEVENTF_KEYUP));
+  }
+  SendInputs(inputs);
+}
+
+std::optional<MessageBoxInfo> WaitForMessageBox(DWORD processId, Duration timeout) {
+  HWND box = nullptr;
+  if (!WaitUntil([&] { return (box = FindProcessWindow(processId, L"#32770")) != nullptr; }, timeout)) return {};
+  MessageBoxInfo info;
+  info.window = box;
+  info.caption = TextOf(box);
+  for (HWND child : ChildWindows(box, L"Static")) {
+    if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+      // The box may not have drawn itself yet.
+      info.errorIcon = WaitUntil([child] { return ShowsErrorIcon(child); }, 2s);
+    } else if (GetDlgCtrlID(child) == 0xFFFF) {  // the message text's control
+      info.text = TextOf(child);
+    }
+  }
+  for (HWND button : ChildWindows(box, L"Button")) info.buttons.push_back(WithoutAccelerator(TextOf(button)));
+  return info;
+}
+
+void ClickButton(HWND box, const std::wstring& text) {
+  for (HWND button : ChildWindows(box, L"Button")) {
+    if (WithoutAccelerator(TextOf(button)) == text) return ClickCentre(button);
+  }
+  Fail("the box has no button " + Narrow(text));
+}
+
+COLORREF ScreenPixel(POINT point) {
+  ScreenDC screen;
+  return GetPixel(screen.dc, point.x, point.y);
+}
+
+Capture CaptureScreen(const RECT& rect) {
+  Capture capture;
+  capture.width = rect.right - rect.left;
+  capture.height = rect.bottom - rect.top;
+  ScreenDC screen;
+  MemoryDC memory(screen.dc);
+  Bitmap bitmap(screen.dc, capture.width, capture.height);
+  {
+    Selection selected(memory.dc, bitmap.bitmap);
+    if (!BitBlt(memory.dc, 0, 0, capture.width, capture.height, screen.dc, rect.left, rect.top, SRCCOPY))
+      FailWithError("BitBlt");
+  }
+  capture.pixels = PixelsOf(memory.dc, bitmap.bitmap, capture.width, capture.height);
+  return capture;
+}
+
+Capture CaptureClient(HWND window) {
+  RECT rect{};
+  GetClientRect(window, &rect);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+  return CaptureScreen(rect);
+}
+
+std::vector<Record> ReadRecords(const std::wstring& file) {
+  std::vector<Record> records;
+  std::optional<Record> current;
+  const std::string bytes = ReadBytes(file);
+  size_t start = 0;
+  for (size_t end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = bytes.substr(start, end - start);
+    if (line == "begin") {
+      current = Record{};
+      continue;
+    }
+    if (!current) continue;
+    if (line == "end") {
+      records.push_back(*current);
+      current.reset();
+      continue;
+    }
+    const size_t eq = line.find('=');
+    const std::string key = line.substr(0, eq);
+    const std::wstring value = eq == std::string::npos ? L"" : Unescaped(line.substr(eq + 1));
+    if (key == "module") current->module = value;
+    if (key == "cmdline") current->commandLine = value;
+    if (key == "argv") current->argv.push_back(value);
+    if (key == "cwd") current->workingDir = value;
+    if (key == "showflag") current->showFlag = value == L"1";
+    if (key == "show") current->show = std::stoi(value);
+    if (key == "visible_setup_windows") current->visibleSetupWindows = std::stoi(value);
+  }
+  return records;
+}
+
+std::wstring TempFolder() {
+  wchar_t path[MAX_PATH + 1] = L"";
+  const DWORD length = GetTempPathW(MAX_PATH + 1, path);
+  if (length == 0) FailWithError("GetTempPathW");
+  std::wstring folder(path, length);
+  if (folder.back() == L'\\') folder.pop_back();
+  return folder;
+}
+
+void MakeFolder(const std::wstring& path) {
+  for (size_t slash = path.find(L'\\', 3); ; slash = path.find(L'\\', slash + 1)) {
+    const std::wstring part = path.substr(0, slash);
+    if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+      FailWithError("cannot make the folder " + Narrow(part));
+    if (slash == std::wstring::npos) break;
+  }
+}
+
+void CopyFileTo(const std::wstring& from, const std::wstring& to) {
+  if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) FailWithError("cannot copy " + Narrow(from) + " to " + Narrow(to));
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE raw = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (raw == INVALID_HANDLE_VALUE) FailWithError("cannot write " + Narrow(path));
+  const Handle file(raw);
+  DWORD written = 0;
+  if (!::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+    FailWithError("cannot write " + Narrow(path));
+}
+
+bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void RemoveTree(const std::wstring& path) {
+  WIN32_FIND_DATAW found{};
+  HANDLE raw = FindFirstFileW((path + L"\\*").c_str(), &found);
+  if (raw != INVALID_HANDLE_VALUE) {
+    const std::unique_ptr<void, decltype(&FindClose)> search(raw, &FindClose);
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring child = path + L'\\' + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(child);
+      } else {
+        SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(child.c_str());
+      }
+    } while (FindNextFileW(search.get(), &found));
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
+std::wstring DosPath(const char* unixPath) {
+  // Wine names its own way to a Unix path; Z: is the whole Unix tree by default.
+  using ToDos = WCHAR*(CDECL*)(const char*);
+  const auto toDos = reinterpret_cast<ToDos>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+  if (toDos) {
+    if (WCHAR* dos = toDos(unixPath)) {
+      std::wstring path = dos;
+      HeapFree(GetProcessHeap(), 0, dos);
+      return path;
+    }
+  }
+  std::wstring path = L"Z:" + Widen(unixPath);
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return path;
+}
+
+std::wstring SystemMessage(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  if (length == 0) return L"error " + std::to_wstring(error);
+  std::wstring text(buffer, length);
+  LocalFree(buffer);
+  while (!text.empty() && iswspace(text.back())) text.pop_back();
+  return text;
+}
+
+}  // namespace e2e

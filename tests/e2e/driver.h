@@ -1,0 +1,178 @@
+#pragma once
+// Driving a program's windows from a test as a user would: start it, find its window, click, type,
+// read texts and pixels, answer its message boxes, wait for its end. Runs under Wine in the same
+// prefix and desktop as the program. Failures throw std::runtime_error with a readable message.
+#include <windows.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+using Duration = std::chrono::milliseconds;
+
+// Long enough for a slow machine; the waits end as soon as their condition holds.
+inline constexpr Duration kTimeout = 10s;
+
+struct HandleCloser {
+  void operator()(HANDLE h) const { CloseHandle(h); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+// Polls cond until it holds or the timeout passes; returns whether it held.
+template <class Condition>
+bool WaitUntil(Condition cond, Duration timeout = kTimeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (cond()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    Sleep(20);
+  }
+}
+
+// A program started for a test. It runs in a job of its own, so whatever it starts in turn is
+// counted and awaited, and all of it is ended when the object goes.
+class Process {
+ public:
+  using Environment = std::vector<std::pair<std::wstring, std::wstring>>;
+
+  // Starts exe with no arguments in workingDir, with the test's environment plus extraEnv, on the
+  // named desktop (the test's own if none).
+  static Process Start(const std::wstring& exe, const std::wstring& workingDir,
+                       const Environment& extraEnv = {}, const std::wstring& desktop = {});
+
+  DWORD Id() const { return id_; }
+  // The exit code once it has ended, or nothing if it is still running after the timeout.
+  std::optional<DWORD> WaitForExit(Duration timeout = kTimeout) const;
+  bool Running() const;
+  // Waits until it and everything it started have ended; returns whether they did.
+  bool WaitForJob(Duration timeout = kTimeout) const;
+  // How many processes it has started (directly or not) so far.
+  DWORD ProcessesStarted() const;
+
+ private:
+  Process(Handle job, Handle process, DWORD id)
+      : job_(std::move(job)), process_(std::move(process)), id_(id) {}
+  Handle job_;  // declared first: closing it last ends whatever is left
+  Handle process_;
+  DWORD id_;
+};
+
+// Runs a command line (program and arguments) to its end, on the named desktop (the test's own if
+// none); its exit code, or nothing on timeout.
+std::optional<DWORD> RunToEnd(const std::wstring& commandLine, const std::wstring& desktop = {},
+                              Duration timeout = kTimeout);
+
+// A desktop of its own, for a test that would disturb the shared one: ending the logon ends the
+// desktop's shell too. Its windows are seen only from a thread switched to it (While).
+class SeparateDesktop {
+ public:
+  explicit SeparateDesktop(const std::wstring& name);
+  ~SeparateDesktop();
+  SeparateDesktop(const SeparateDesktop&) = delete;
+  SeparateDesktop& operator=(const SeparateDesktop&) = delete;
+
+  const std::wstring& Name() const { return name_; }
+  // Runs f with the calling thread on this desktop; the thread must own no window.
+  template <class F>
+  auto While(F f) const {
+    const Switch onIt(desktop_);
+    return f();
+  }
+
+ private:
+  struct Switch {
+    explicit Switch(HDESK to);
+    ~Switch();
+    HDESK from;
+  };
+  std::wstring name_;
+  HDESK desktop_;
+};
+
+// Ends the logon for one process as the system does: asks each of its top-level windows (hidden
+// ones too) whether the logon may end, then tells each whether it ends. Returns whether all agreed.
+bool EndSession(DWORD processId);
+
+// The process's visible top-level window of that class (and title, unless null), once it appears.
+HWND WaitForWindow(DWORD processId, const wchar_t* className, const wchar_t* title,
+                   Duration timeout = kTimeout);
+// The process's visible top-level window of that class now, or null.
+HWND FindProcessWindow(DWORD processId, const wchar_t* className, const wchar_t* title = nullptr);
+// The direct children of a window with that class, in z-order.
+std::vector<HWND> ChildWindows(HWND parent, const wchar_t* className);
+std::wstring ClassOf(HWND window);
+// A window's text read with WM_GETTEXT (works across processes, unlike GetWindowTextW).
+std::wstring TextOf(HWND window);
+// The window that has the keyboard focus in the thread that owns window.
+HWND FocusOf(HWND window);
+
+// Brings the window to the foreground so that keys reach it.
+void Activate(HWND window);
+// A left click at a point of the screen, or of the window's client area (the point must be on the
+// window or one of its children): the window under the point is brought to the foreground and gets
+// the mouse's messages for it (see ClickScreen in driver.cpp for why they are posted).
+void ClickScreen(POINT point);
+void ClickClient(HWND window, POINT clientPoint);
+// Clicks the middle of a (child) window.
+void ClickCentre(HWND window);
+// Clicks the close box on the window's caption.
+void ClickCloseBox(HWND window);
+// Presses the keys in order and releases them in reverse: {VK_MENU, 'R'} is Alt+R.
+void PressKeys(std::initializer_list<WORD> keys);
+// Types the text character by character as Unicode input.
+void TypeText(const std::wstring& text);
+
+// A message box (dialog class "#32770") of the process.
+struct MessageBoxInfo {
+  HWND window = nullptr;
+  std::wstring caption;
+  std::wstring text;
+  bool errorIcon = false;  // the icon shown is the system's error icon
+  std::vector<std::wstring> buttons;
+};
+std::optional<MessageBoxInfo> WaitForMessageBox(DWORD processId, Duration timeout = kTimeout);
+// Clicks the box's button that reads text ("OK").
+void ClickButton(HWND box, const std::wstring& text);
+
+// Screen pixels, read from the screen as drawn.
+COLORREF ScreenPixel(POINT point);
+struct Capture {
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;  // row by row from the top
+  COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+Capture CaptureScreen(const RECT& rect);
+Capture CaptureClient(HWND window);
+
+// What one start of the recording stand-in saw (see recorder.cpp).
+struct Record {
+  std::wstring module;
+  std::wstring commandLine;
+  std::vector<std::wstring> argv;
+  std::wstring workingDir;
+  bool showFlag = false;
+  int show = -1;
+  int visibleSetupWindows = -1;
+};
+// The complete records in the file, oldest first; none if the file does not exist.
+std::vector<Record> ReadRecords(const std::wstring& file);
+
+// Files and folders for a test.
+std::wstring TempFolder();  // the system's temporary folder, without a trailing backslash
+void MakeFolder(const std::wstring& path);  // with its missing parents
+void CopyFileTo(const std::wstring& from, const std::wstring& to);
+void WriteBytes(const std::wstring& path, const std::string& bytes);
+bool FileExists(const std::wstring& path);
+void RemoveTree(const std::wstring& path);
+// A path of the build tree (a Unix path from the build) as Wine names it, e.g. Z:\work\....
+std::wstring DosPath(const char* unixPath);
+// The system's text for an error code, without its line break.
+std::wstring SystemMessage(DWORD error);
+
+}  // namespace e2e

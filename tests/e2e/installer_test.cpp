@@ -1,0 +1,356 @@
+// The installer end to end: setup.exe started in a kit folder and driven as a user drives it, with
+// the recording stand-in as the kit's unpacker (setup.dat) beside a data.dat.
+#include "driver.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace e2e;
+
+// Every test works below this folder; it is made afresh for each test and removed after it.
+const std::wstring kRoot = L"C:\\e2e";
+
+const std::wstring& SetupExe() {
+  static const std::wstring path = DosPath(SETUP_EXE);
+  return path;
+}
+
+const std::wstring& RecorderExe() {
+  static const std::wstring path = DosPath(RECORDER_EXE);
+  return path;
+}
+
+std::wstring Join(const std::wstring& folder, const std::wstring& name) {
+  return folder.back() == L'\\' ? folder + name : folder + L'\\' + name;
+}
+
+// The setup window with its target field and its two buttons.
+struct SetupWindow {
+  HWND form = nullptr;
+  HWND edit = nullptr;
+  HWND unpack = nullptr;  // SpeedButton1 "&Rozbal"
+  HWND cancel = nullptr;  // SpeedButton2 "&Storno"
+};
+
+HWND ButtonReading(HWND form, const std::wstring& caption) {
+  for (HWND button : ChildWindows(form, L"Button")) {
+    if (TextOf(button) == caption) return button;
+  }
+  throw std::runtime_error("the window has no button reading the caption");
+}
+
+SetupWindow WaitForSetupWindow(const Process& setup) {
+  SetupWindow window;
+  window.form = WaitForWindow(setup.Id(), L"TForm1", L"Setup");
+  const std::vector<HWND> edits = ChildWindows(window.form, L"Edit");
+  if (edits.size() != 1) throw std::runtime_error("the window has no single target field");
+  window.edit = edits.front();
+  window.unpack = ButtonReading(window.form, L"&Rozbal");
+  window.cancel = ButtonReading(window.form, L"&Storno");
+  Activate(window.form);
+  return window;
+}
+
+// Replaces the target field's text as a user does: click into it, select all of it, type over it.
+void TypeTarget(const SetupWindow& window, const std::wstring& text) {
+  ClickCentre(window.edit);
+  PressKeys({VK_END});
+  PressKeys({VK_SHIFT, VK_HOME});
+  if (text.empty()) {
+    PressKeys({VK_DELETE});
+  } else {
+    TypeText(text);
+  }
+  if (!WaitUntil([&] { return TextOf(window.edit) == text; }))
+    throw std::runtime_error("the target field did not take the typed text");
+}
+
+class Installer : public testing::Test {
+ protected:
+  void SetUp() override {
+    RemoveTree(kRoot);
+    MakeFolder(kRoot);
+  }
+
+  void TearDown() override {
+    RemoveTree(kRoot);
+    for (const std::wstring& file : filesOutside_) DeleteFileW(file.c_str());
+  }
+
+  // A kit folder: the stand-in as setup.dat beside a data.dat, unless told to leave setup.dat out
+  // or to put bytes that are no program in its place.
+  void MakeKit(const std::wstring& folder, const std::optional<std::string>& setupDatBytes = {}) {
+    MakeFolder(folder);
+    const std::wstring unpacker = Join(folder, L"setup.dat"), archive = Join(folder, L"data.dat");
+    if (setupDatBytes) {
+      if (!setupDatBytes->empty()) WriteBytes(unpacker, *setupDatBytes);
+    } else {
+      CopyFileTo(RecorderExe(), unpacker);
+    }
+    WriteBytes(archive, "an archive\n");
+    if (folder.rfind(kRoot, 0) != 0) filesOutside_.insert(filesOutside_.end(), {unpacker, archive});
+  }
+
+  Process StartSetup(const std::wstring& workingDir, const std::wstring& exe = SetupExe(),
+                     const std::wstring& desktop = {}) {
+    return Process::Start(exe, workingDir, {{L"SETUP_RECORD_FILE", recordFile_}}, desktop);
+  }
+
+  // Waits for setup.exe and everything it started to end; its exit code.
+  DWORD Finish(const Process& setup) {
+    const std::optional<DWORD> code = setup.WaitForExit();
+    if (!code) throw std::runtime_error("setup.exe did not end");
+    if (!setup.WaitForJob()) throw std::runtime_error("what setup.exe started did not end");
+    return *code;
+  }
+
+  std::vector<Record> Records() const { return ReadRecords(recordFile_); }
+
+  const std::wstring recordFile_ = Join(kRoot, L"record.txt");
+
+ private:
+  std::vector<std::wstring> filesOutside_;  // a kit at a drive root
+};
+
+// Unpack: what the unpacker receives, for kit folders and targets a user would have.
+
+enum class Press { Click, AltR };
+
+struct UnpackCase {
+  const char* name;
+  std::wstring kit;                   // the working directory setup.exe starts in
+  std::optional<std::wstring> typed;  // typed over the field's start value "C:\", if anything
+  Press press;                        // how Unpack is chosen
+  std::wstring commandLine;           // the line the unpacker is started with
+  std::vector<std::wstring> argv;     // and how the C runtime splits it
+};
+
+void PrintTo(const UnpackCase& c, std::ostream* out) { *out << c.name; }
+
+class Unpack : public Installer, public testing::WithParamInterface<UnpackCase> {};
+
+TEST_P(Unpack, StartsTheKitsUnpackerOnceWithTheTargetAfterTheWindowHasGone) {
+  const UnpackCase& c = GetParam();
+  MakeKit(c.kit);
+  const Process setup = StartSetup(c.kit);
+  const SetupWindow window = WaitForSetupWindow(setup);
+  EXPECT_EQ(TextOf(window.edit), L"C:\\");
+  if (c.typed) TypeTarget(window, *c.typed);
+  if (c.press == Press::Click) {
+    ClickCentre(window.unpack);
+  } else {
+    PressKeys({VK_MENU, 'R'});
+  }
+
+  EXPECT_EQ(Finish(setup), 0u);
+  const std::vector<Record> records = Records();
+  ASSERT_EQ(records.size(), 1u) << "the unpacker must start exactly once";
+  const Record& r = records.front();
+  EXPECT_EQ(r.module, c.argv.front()) << "the kit's setup.dat, nothing else, runs";
+  EXPECT_EQ(r.commandLine, c.commandLine);
+  EXPECT_EQ(r.argv, c.argv);
+  EXPECT_EQ(r.workingDir, c.kit);
+  EXPECT_TRUE(r.showFlag);
+  EXPECT_EQ(r.show, SW_SHOWNA);
+  EXPECT_EQ(r.visibleSetupWindows, 0) << "the window leaves the screen before the launch";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KitsAndTargets, Unpack,
+    testing::Values(
+        UnpackCase{"PlainKitStartValue", L"C:\\e2e\\Kit", {}, Press::Click,
+                   L"C:\\e2e\\Kit\\setup.dat x -y C:\\e2e\\Kit\\data.dat C:\\",
+                   {L"C:\\e2e\\Kit\\setup.dat", L"x", L"-y", L"C:\\e2e\\Kit\\data.dat", L"C:\\"}},
+        UnpackCase{"PlainKitTypedTarget", L"C:\\e2e\\Kit", L"D:\\GAMES", Press::Click,
+                   L"C:\\e2e\\Kit\\setup.dat x -y C:\\e2e\\Kit\\data.dat D:\\GAMES\\",
+                   {L"C:\\e2e\\Kit\\setup.dat", L"x", L"-y", L"C:\\e2e\\Kit\\data.dat", L"D:\\GAMES\\"}},
+        UnpackCase{"BlanksInKitAndTarget", L"C:\\e2e\\Kit 1", L"D:\\My Games", Press::Click,
+                   L"\"C:\\e2e\\Kit 1\\setup.dat\" x -y \"C:\\e2e\\Kit 1\\data.dat\" \"D:\\My Games\"\\",
+                   {L"C:\\e2e\\Kit 1\\setup.dat", L"x", L"-y", L"C:\\e2e\\Kit 1\\data.dat", L"D:\\My Games\\"}},
+        UnpackCase{"TargetTypedWithBackslashAltR", L"C:\\e2e\\Kit", L"D:\\Hry\\", Press::AltR,
+                   L"C:\\e2e\\Kit\\setup.dat x -y C:\\e2e\\Kit\\data.dat D:\\Hry\\",
+                   {L"C:\\e2e\\Kit\\setup.dat", L"x", L"-y", L"C:\\e2e\\Kit\\data.dat", L"D:\\Hry\\"}},
+        UnpackCase{"KitAtDriveRootAltR", L"C:\\", L"D:\\GAMES", Press::AltR,
+                   L"C:\\setup.dat x -y C:\\data.dat D:\\GAMES\\",
+                   {L"C:\\setup.dat", L"x", L"-y", L"C:\\data.dat", L"D:\\GAMES\\"}},
+        UnpackCase{"NamesOutsideTheAnsiCodePage", L"C:\\e2e\\Sada_ěščřžýáíé_日本語", L"D:\\Hry\\Kůň_日本",
+                   Press::Click,
+                   L"C:\\e2e\\Sada_ěščřžýáíé_日本語\\setup.dat x -y C:\\e2e\\Sada_ěščřžýáíé_日本語\\data.dat "
+                   L"D:\\Hry\\Kůň_日本\\",
+                   {L"C:\\e2e\\Sada_ěščřžýáíé_日本語\\setup.dat", L"x", L"-y",
+                    L"C:\\e2e\\Sada_ěščřžýáíé_日本語\\data.dat", L"D:\\Hry\\Kůň_日本\\"}},
+        UnpackCase{"NamesOutsideTheAnsiCodePageWithBlanksAltR", L"C:\\e2e\\Česká sada 日本語",
+                   L"E:\\Žluťoučký kůň", Press::AltR,
+                   L"\"C:\\e2e\\Česká sada 日本語\\setup.dat\" x -y \"C:\\e2e\\Česká sada 日本語\\data.dat\" "
+                   L"\"E:\\Žluťoučký kůň\"\\",
+                   {L"C:\\e2e\\Česká sada 日本語\\setup.dat", L"x", L"-y", L"C:\\e2e\\Česká sada 日本語\\data.dat",
+                    L"E:\\Žluťoučký kůň\\"}}),
+    [](const testing::TestParamInfo<UnpackCase>& info) { return std::string(info.param.name); });
+
+// C:\e2e\Kit.exe for C:\e2e\Kit 1\setup.dat: the program an unquoted path would start first.
+TEST_F(Installer, APlantedProgramBesideAKitWithABlankNeverRuns) {
+  const std::wstring kit = L"C:\\e2e\\Kit 1";
+  MakeKit(kit);
+  CopyFileTo(RecorderExe(), L"C:\\e2e\\Kit.exe");
+  const Process setup = StartSetup(kit);
+  const SetupWindow window = WaitForSetupWindow(setup);
+  ClickCentre(window.unpack);
+
+  EXPECT_EQ(Finish(setup), 0u);
+  EXPECT_EQ(setup.ProcessesStarted(), 1u);
+  const std::vector<Record> records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records.front().module, L"C:\\e2e\\Kit 1\\setup.dat");
+}
+
+// An empty field refuses Unpack: the window stays, the focus goes to the field, and Unpack works
+// once a target is typed.
+TEST_F(Installer, EmptyTargetKeepsTheWindowAndUnpackWorksAfterTyping) {
+  const std::wstring kit = L"C:\\e2e\\Kit";
+  MakeKit(kit);
+  const Process setup = StartSetup(kit);
+  const SetupWindow window = WaitForSetupWindow(setup);
+  TypeTarget(window, L"");
+  // Focus away from the field, so that Unpack has to bring it back.
+  const std::vector<HWND> lists = ChildWindows(window.form, L"ListBox");
+  ASSERT_EQ(lists.size(), 1u);
+  ClickCentre(lists.front());
+  ASSERT_TRUE(WaitUntil([&] { return FocusOf(window.form) == lists.front(); }));
+
+  ClickCentre(window.unpack);
+  EXPECT_TRUE(WaitUntil([&] { return FocusOf(window.form) == window.edit; })) << "the focus goes to the field";
+  // Typed with no click: the keys reach the field only if it has the focus.
+  TypeText(L"D:\\Hry");
+  EXPECT_TRUE(WaitUntil([&] { return TextOf(window.edit) == L"D:\\Hry"; }));
+  EXPECT_TRUE(setup.Running());
+  EXPECT_EQ(setup.ProcessesStarted(), 0u);
+  EXPECT_TRUE(IsWindowVisible(window.form));
+
+  ClickCentre(window.unpack);
+  EXPECT_EQ(Finish(setup), 0u);
+  const std::vector<Record> records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records.front().argv.back(), L"D:\\Hry\\");
+}
+
+// Ways to leave without Unpack: nothing is started, exit code 0.
+
+struct LeaveCase {
+  const char* name;
+  void (*leave)(const SetupWindow&);
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* out) { *out << c.name; }
+
+class Leave : public Installer, public testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(Leave, StartsNothingAndExitsWithZero) {
+  const std::wstring kit = L"C:\\e2e\\Kit 1";
+  MakeKit(kit);
+  const Process setup = StartSetup(kit);
+  const SetupWindow window = WaitForSetupWindow(setup);
+  TypeTarget(window, L"D:\\Hry");
+  GetParam().leave(window);
+
+  EXPECT_EQ(Finish(setup), 0u);
+  EXPECT_EQ(setup.ProcessesStarted(), 0u);
+  EXPECT_TRUE(Records().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CancelAndClose, Leave,
+    testing::Values(
+        LeaveCase{"CancelClicked", [](const SetupWindow& w) { ClickCentre(w.cancel); }},
+        LeaveCase{"AltS", [](const SetupWindow&) { PressKeys({VK_MENU, 'S'}); }},
+        LeaveCase{"CloseBox", [](const SetupWindow& w) { ClickCloseBox(w.form); }},
+        LeaveCase{"AltF4", [](const SetupWindow&) { PressKeys({VK_MENU, VK_F4}); }}),
+    [](const testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
+
+// The end of the logon while the window is open, before Unpack: the logon may end, the program
+// tears down at once, starts nothing and exits with 0.
+
+TEST_F(Installer, EndOfLogonByTheSystemBeforeUnpackStartsNothing) {
+  const std::wstring kit = L"C:\\e2e\\Kit";
+  MakeKit(kit);
+  // wineboot ends the logon of the whole desktop, its shell included: a desktop of the test's own.
+  const SeparateDesktop desktop(L"e2e-logon-" + std::to_wstring(GetCurrentProcessId()));
+  const Process setup = StartSetup(kit, SetupExe(), desktop.Name());
+  desktop.While([&] { return WaitForWindow(setup.Id(), L"TForm1", L"Setup"); });
+
+  // Asks every program whether the logon may end, tells them it ends, and ends them after that.
+  EXPECT_EQ(RunToEnd(L"wineboot.exe --end-session", desktop.Name()), 0u);
+  EXPECT_EQ(Finish(setup), 0u);
+  EXPECT_EQ(setup.ProcessesStarted(), 0u);
+  EXPECT_TRUE(Records().empty());
+}
+
+// The same messages sent by the test, which ends nothing itself: the program must end on its own,
+// from inside the notification.
+TEST_F(Installer, EndOfLogonEndsTheProgramFromInsideTheNotification) {
+  const std::wstring kit = L"C:\\e2e\\Kit";
+  MakeKit(kit);
+  const Process setup = StartSetup(kit);
+  WaitForSetupWindow(setup);
+
+  EXPECT_TRUE(EndSession(setup.Id())) << "the program must let the logon end";
+  EXPECT_EQ(Finish(setup), 0u);
+  EXPECT_EQ(setup.ProcessesStarted(), 0u);
+  EXPECT_TRUE(Records().empty());
+}
+
+// A launch that fails: the error box with the system's reason, captioned with the application
+// title (the executable's name), then exit code 2 and nothing started.
+
+struct LaunchFailureCase {
+  const char* name;
+  std::wstring exeName;     // setup.exe copied under this name
+  std::string setupDat;     // its bytes; empty: no setup.dat at all
+  std::wstring title;       // the application title
+  DWORD error;              // the system's reason
+};
+
+void PrintTo(const LaunchFailureCase& c, std::ostream* out) { *out << c.name; }
+
+class LaunchFailure : public Installer, public testing::WithParamInterface<LaunchFailureCase> {};
+
+TEST_P(LaunchFailure, ShowsTheErrorBoxAndExitsWithTwo) {
+  const LaunchFailureCase& c = GetParam();
+  const std::wstring kit = L"C:\\e2e\\Kit 1", exe = L"C:\\e2e\\bin\\" + c.exeName;
+  MakeKit(kit, c.setupDat);
+  CopyFileTo(RecorderExe(), L"C:\\e2e\\Kit.exe");  // must not run in setup.dat's place either
+  MakeFolder(L"C:\\e2e\\bin");
+  CopyFileTo(SetupExe(), exe);
+  const Process setup = StartSetup(kit, exe);
+  const SetupWindow window = WaitForSetupWindow(setup);
+  ClickCentre(window.unpack);
+
+  const std::optional<MessageBoxInfo> box = WaitForMessageBox(setup.Id());
+  ASSERT_TRUE(box) << "no error box";
+  EXPECT_EQ(box->caption, c.title);
+  std::wstring reason = SystemMessage(c.error);
+  if (!reason.empty() && reason.back() == L'.') reason.pop_back();
+  EXPECT_NE(box->text.find(reason), std::wstring::npos) << "the box must say: " << testing::PrintToString(reason)
+                                                       << "\nit says: " << testing::PrintToString(box->text);
+  EXPECT_TRUE(box->errorIcon);
+  EXPECT_EQ(box->buttons, std::vector<std::wstring>{L"OK"});
+  EXPECT_EQ(FindProcessWindow(setup.Id(), L"TForm1"), nullptr) << "the window has gone before the launch";
+  ClickButton(box->window, L"OK");
+
+  EXPECT_EQ(Finish(setup), 2u);
+  EXPECT_EQ(setup.ProcessesStarted(), 0u);
+  EXPECT_TRUE(Records().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoProgramToStart, LaunchFailure,
+    testing::Values(
+        LaunchFailureCase{"NoSetupDat", L"setup.exe", "", L"setup", ERROR_FILE_NOT_FOUND},
+        LaunchFailureCase{"SetupDatIsNoProgram", L"SETUP.EXE", "this is a text, not a program\r\n", L"Setup",
+                          ERROR_BAD_EXE_FORMAT},
+        LaunchFailureCase{"NoSetupDatDottedExeName", L"my.setup.exe", "", L"my", ERROR_FILE_NOT_FOUND}),
+    [](const testing::TestParamInfo<LaunchFailureCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
