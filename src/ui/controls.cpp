@@ -220,6 +220,22 @@ bool TSpeedButton::PointerInside(LPARAM lParam) const {
   return PtInRect(&r, pt) != FALSE;
 }
 
+bool TSpeedButton::WatchLeave() const {
+  const auto watched = [this] {
+    TRACKMOUSEEVENT query{};
+    query.cbSize = sizeof query;
+    query.dwFlags = TME_QUERY;
+    return TrackMouseEvent(&query) && query.hwndTrack == Handle() && (query.dwFlags & TME_LEAVE);
+  };
+  if (watched()) return true;
+  TRACKMOUSEEVENT track{};
+  track.cbSize = sizeof track;
+  track.dwFlags = TME_LEAVE;
+  track.hwndTrack = Handle();
+  TrackMouseEvent(&track);
+  return watched();
+}
+
 void TSpeedButton::SetState(bool hot, bool down) {
   if (hot == hot_ && down == down_) return;
   hot_ = hot;
@@ -266,14 +282,7 @@ LRESULT TSpeedButton::ControlProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_MOUSEMOVE: {
-      if (!hot_) {
-        TRACKMOUSEEVENT track{};
-        track.cbSize = sizeof track;
-        track.dwFlags = TME_LEAVE;
-        track.hwndTrack = Handle();
-        TrackMouseEvent(&track);
-      }
-      const bool inside = PointerInside(lParam);
+      const bool inside = PointerInside(lParam) && WatchLeave();
       SetState(inside, tracking_ && inside);
       return 0;
     }
@@ -292,7 +301,7 @@ LRESULT TSpeedButton::ControlProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         tracking_ = false;
         ReleaseCapture();
         const bool inside = PointerInside(lParam);
-        SetState(inside, false);
+        SetState(inside && WatchLeave(), false);
         if (inside) Click();
       }
       return 0;

@@ -128,6 +128,10 @@ class TSpeedButton : public TControl {
   void PaintButton(HDC dc) const;
   void SetState(bool hot, bool down);
   bool PointerInside(LPARAM lParam) const;
+  // Asks to be told when the pointer leaves; false when it is no longer over the button. Wine
+  // watches nothing when the pointer has moved on before the move that brought it here is
+  // handled, and then no WM_MOUSELEAVE would come to take the frame away.
+  bool WatchLeave() const;
 
   std::wstring caption_;
   bool flat_ = false;
