@@ -202,8 +202,7 @@ std::wstring Unescaped(const std::string& value) {
 
 }  // namespace
 
-Process Process::Start(const std::wstring& exe, const std::wstring& workingDir, const Environment& extraEnv,
-                       const std::wstring& desktop) {
+Process Process::Start(const std::wstring& exe, const std::wstring& workingDir, const Environment& extraEnv) {
   Handle job(CreateJobObjectW(nullptr, nullptr));
   if (!job) FailWithError("CreateJobObjectW");
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -211,11 +210,10 @@ Process Process::Start(const std::wstring& exe, const std::wstring& workingDir, 
   if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
     FailWithError("SetInformationJobObject");
 
-  std::wstring commandLine = L"\"" + exe + L"\"", desktopName = desktop;
+  std::wstring commandLine = L"\"" + exe + L"\"";
   std::vector<wchar_t> environment = EnvironmentBlock(extraEnv);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  if (!desktop.empty()) startup.lpDesktop = desktopName.data();
   PROCESS_INFORMATION info{};
   // Suspended until it is in the job, so that nothing it starts escapes the count.
   if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
@@ -248,11 +246,10 @@ bool Process::WaitForJob(Duration timeout) const {
 
 DWORD Process::ProcessesStarted() const { return Accounting(job_.get()).TotalProcesses - 1; }
 
-std::optional<DWORD> RunToEnd(const std::wstring& commandLine, const std::wstring& desktop, Duration timeout) {
-  std::wstring line = commandLine, desktopName = desktop;
+std::optional<DWORD> RunToEnd(const std::wstring& commandLine, Duration timeout) {
+  std::wstring line = commandLine;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  if (!desktop.empty()) startup.lpDesktop = desktopName.data();
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
     FailWithError("cannot run " + Narrow(commandLine));
@@ -262,19 +259,6 @@ std::optional<DWORD> RunToEnd(const std::wstring& commandLine, const std::wstrin
   GetExitCodeProcess(process.get(), &code);
   return code;
 }
-
-SeparateDesktop::SeparateDesktop(const std::wstring& name)
-    : name_(name), desktop_(CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr)) {
-  if (!desktop_) FailWithError("CreateDesktopW");
-}
-
-SeparateDesktop::~SeparateDesktop() { CloseDesktop(desktop_); }
-
-SeparateDesktop::Switch::Switch(HDESK to) : from(GetThreadDesktop(GetCurrentThreadId())) {
-  if (!SetThreadDesktop(to)) FailWithError("SetThreadDesktop");
-}
-
-SeparateDesktop::Switch::~Switch() { SetThreadDesktop(from); }
 
 bool EndSession(DWORD processId) {
   std::vector<HWND> windows;

@@ -41,10 +41,9 @@ class Process {
  public:
   using Environment = std::vector<std::pair<std::wstring, std::wstring>>;
 
-  // Starts exe with no arguments in workingDir, with the test's environment plus extraEnv, on the
-  // named desktop (the test's own if none).
+  // Starts exe with no arguments in workingDir, with the test's environment plus extraEnv.
   static Process Start(const std::wstring& exe, const std::wstring& workingDir,
-                       const Environment& extraEnv = {}, const std::wstring& desktop = {});
+                       const Environment& extraEnv = {});
 
   DWORD Id() const { return id_; }
   // The exit code once it has ended, or nothing if it is still running after the timeout.
@@ -63,37 +62,8 @@ class Process {
   DWORD id_;
 };
 
-// Runs a command line (program and arguments) to its end, on the named desktop (the test's own if
-// none); its exit code, or nothing on timeout.
-std::optional<DWORD> RunToEnd(const std::wstring& commandLine, const std::wstring& desktop = {},
-                              Duration timeout = kTimeout);
-
-// A desktop of its own, for a test that would disturb the shared one: ending the logon ends the
-// desktop's shell too. Its windows are seen only from a thread switched to it (While).
-class SeparateDesktop {
- public:
-  explicit SeparateDesktop(const std::wstring& name);
-  ~SeparateDesktop();
-  SeparateDesktop(const SeparateDesktop&) = delete;
-  SeparateDesktop& operator=(const SeparateDesktop&) = delete;
-
-  const std::wstring& Name() const { return name_; }
-  // Runs f with the calling thread on this desktop; the thread must own no window.
-  template <class F>
-  auto While(F f) const {
-    const Switch onIt(desktop_);
-    return f();
-  }
-
- private:
-  struct Switch {
-    explicit Switch(HDESK to);
-    ~Switch();
-    HDESK from;
-  };
-  std::wstring name_;
-  HDESK desktop_;
-};
+// Runs a command line (program and arguments) to its end; its exit code, or nothing on timeout.
+std::optional<DWORD> RunToEnd(const std::wstring& commandLine, Duration timeout = kTimeout);
 
 // Ends the logon for one process as the system does: asks each of its top-level windows (hidden
 // ones too) whether the logon may end, then tells each whether it ends. Returns whether all agreed.

@@ -94,9 +94,8 @@ class Installer : public testing::Test {
     if (folder.rfind(kRoot, 0) != 0) filesOutside_.insert(filesOutside_.end(), {unpacker, archive});
   }
 
-  Process StartSetup(const std::wstring& workingDir, const std::wstring& exe = SetupExe(),
-                     const std::wstring& desktop = {}) {
-    return Process::Start(exe, workingDir, {{L"SETUP_RECORD_FILE", recordFile_}}, desktop);
+  Process StartSetup(const std::wstring& workingDir, const std::wstring& exe = SetupExe()) {
+    return Process::Start(exe, workingDir, {{L"SETUP_RECORD_FILE", recordFile_}});
   }
 
   // Waits for setup.exe and everything it started to end; its exit code.
@@ -272,34 +271,36 @@ INSTANTIATE_TEST_SUITE_P(
 // The end of the logon while the window is open, before Unpack: the logon may end, the program
 // tears down at once, starts nothing and exits with 0.
 
-TEST_F(Installer, EndOfLogonByTheSystemBeforeUnpackStartsNothing) {
-  const std::wstring kit = L"C:\\e2e\\Kit";
-  MakeKit(kit);
-  // wineboot ends the logon of the whole desktop, its shell included: a desktop of the test's own.
-  const SeparateDesktop desktop(L"e2e-logon-" + std::to_wstring(GetCurrentProcessId()));
-  const Process setup = StartSetup(kit, SetupExe(), desktop.Name());
-  desktop.While([&] { return WaitForWindow(setup.Id(), L"TForm1", L"Setup"); });
+struct LogonEndCase {
+  const char* name;
+  bool (*endLogon)(const Process&);  // whether every program let the logon end
+};
 
-  // Asks every program whether the logon may end, tells them it ends, and ends them after that.
-  EXPECT_EQ(RunToEnd(L"wineboot.exe --end-session", desktop.Name()), 0u);
-  EXPECT_EQ(Finish(setup), 0u);
-  EXPECT_EQ(setup.ProcessesStarted(), 0u);
-  EXPECT_TRUE(Records().empty());
-}
+void PrintTo(const LogonEndCase& c, std::ostream* out) { *out << c.name; }
 
-// The same messages sent by the test, which ends nothing itself: the program must end on its own,
-// from inside the notification.
-TEST_F(Installer, EndOfLogonEndsTheProgramFromInsideTheNotification) {
+class EndOfLogon : public Installer, public testing::WithParamInterface<LogonEndCase> {};
+
+TEST_P(EndOfLogon, BeforeUnpackStartsNothingAndExitsWithZero) {
   const std::wstring kit = L"C:\\e2e\\Kit";
   MakeKit(kit);
   const Process setup = StartSetup(kit);
   WaitForSetupWindow(setup);
 
-  EXPECT_TRUE(EndSession(setup.Id())) << "the program must let the logon end";
+  EXPECT_TRUE(GetParam().endLogon(setup)) << "the program must let the logon end";
   EXPECT_EQ(Finish(setup), 0u);
   EXPECT_EQ(setup.ProcessesStarted(), 0u);
   EXPECT_TRUE(Records().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    LogOff, EndOfLogon,
+    testing::Values(
+        // Asks every program on the desktop, tells them the logon ends, and ends them after that.
+        LogonEndCase{"ByWineboot",
+                     [](const Process&) { return RunToEnd(L"wineboot.exe --end-session") == 0u; }},
+        // The same two messages, and nothing ends the program but the program itself.
+        LogonEndCase{"ByTheMessagesAlone", [](const Process& setup) { return EndSession(setup.Id()); }}),
+    [](const testing::TestParamInfo<LogonEndCase>& info) { return std::string(info.param.name); });
 
 // A launch that fails: the error box with the system's reason, captioned with the application
 // title (the executable's name), then exit code 2 and nothing started.
