@@ -57,8 +57,9 @@ if ! flock -n 9; then
   flock 9
 fi
 
-xvfb_pid=
+xvfb_pid= cmd_pid=
 cleanup() {
+  [ -z "$cmd_pid" ] || kill "$cmd_pid" 2>/dev/null || true
   # Everything Wine started (the desktop, stray test programs) goes with the server.
   "$WINESERVER" -k 2>/dev/null || true
   "$WINESERVER" -w 2>/dev/null || true
@@ -163,6 +164,10 @@ mkfifo "$keeper"
 exec 8>"$keeper"
 "$WINE64" cmd /c exit </dev/null >/dev/null 2>&1 8>&- 9>&-
 
+# In the background and waited for, so that a signal to this script cleans up at once.
+WITH_WINE_SESSION=1 "$@" <&0 8>&- 9>&- &
+cmd_pid=$!
 status=0
-WITH_WINE_SESSION=1 "$@" 8>&- 9>&- || status=$?
+wait "$cmd_pid" || status=$?
+cmd_pid=
 exit "$status"
