@@ -200,6 +200,22 @@ std::wstring Unescaped(const std::string& value) {
   return Widen(bytes);
 }
 
+void ClickAt(POINT point) {
+  // A click is posted as the mouse messages that the window under the point would get. Real mouse
+  // input (SetCursorPos + SendInput) loses clicks under Wine: every process that handles mouse input
+  // moves the X pointer to where it last saw the cursor, and that lags behind, so a click often lands
+  // where the pointer was before (measured: 4 to 8 of 20 clicks in a row). Keys stay real input.
+  const HWND hit = WindowFromPoint(point);
+  if (!hit) Fail("no window under the point");
+  Activate(GetAncestor(hit, GA_ROOT));
+  POINT client = point;
+  ScreenToClient(hit, &client);
+  const LPARAM at = MAKELPARAM(client.x, client.y);
+  if (!PostMessageW(hit, WM_MOUSEMOVE, 0, at) || !PostMessageW(hit, WM_LBUTTONDOWN, MK_LBUTTON, at) ||
+      !PostMessageW(hit, WM_LBUTTONUP, 0, at))
+    FailWithError("PostMessageW");
+}
+
 }  // namespace
 
 Process Process::Start(const std::wstring& exe, const std::wstring& workingDir, const Environment& extraEnv) {
@@ -335,22 +351,6 @@ void Activate(HWND window) {
     Fail("the window did not come to the foreground");
 }
 
-void ClickScreen(POINT point) {
-  // A click is posted as the mouse messages that the window under the point would get. Real mouse
-  // input (SetCursorPos + SendInput) loses clicks under Wine: every process that handles mouse input
-  // moves the X pointer to where it last saw the cursor, and that lags behind, so a click often lands
-  // where the pointer was before (measured: 4 to 8 of 20 clicks in a row). Keys stay real input.
-  const HWND hit = WindowFromPoint(point);
-  if (!hit) Fail("no window under the point");
-  Activate(GetAncestor(hit, GA_ROOT));
-  POINT client = point;
-  ScreenToClient(hit, &client);
-  const LPARAM at = MAKELPARAM(client.x, client.y);
-  if (!PostMessageW(hit, WM_MOUSEMOVE, 0, at) || !PostMessageW(hit, WM_LBUTTONDOWN, MK_LBUTTON, at) ||
-      !PostMessageW(hit, WM_LBUTTONUP, 0, at))
-    FailWithError("PostMessageW");
-}
-
 void ClickClient(HWND window, POINT clientPoint) {
   POINT point = clientPoint;
   ClientToScreen(window, &point);
@@ -358,7 +358,7 @@ void ClickClient(HWND window, POINT clientPoint) {
   if (hit != window && !IsChild(window, hit))
     Fail("the point (" + std::to_string(clientPoint.x) + "," + std::to_string(clientPoint.y) +
          ") of the window is covered by a window of class " + Narrow(ClassOf(hit)));
-  ClickScreen(point);
+  ClickAt(point);
 }
 
 void ClickCentre(HWND window) {
@@ -380,7 +380,7 @@ void ClickCloseBox(HWND window) {
     }
   }
   if (left > right) Fail("the window has no close box");
-  // Posted like every click (see ClickScreen): pressed on the box, released; the window's own
+  // Posted like every click (see ClickAt): pressed on the box, released; the window's own
   // handling of its caption does the rest.
   Activate(window);
   const LPARAM at = MAKELPARAM((left + right) / 2, (top + bottom) / 2);
@@ -427,11 +427,6 @@ void ClickButton(HWND box, const std::wstring& text) {
     if (WithoutAccelerator(TextOf(button)) == text) return ClickCentre(button);
   }
   Fail("the box has no button " + Narrow(text));
-}
-
-COLORREF ScreenPixel(POINT point) {
-  ScreenDC screen;
-  return GetPixel(screen.dc, point.x, point.y);
 }
 
 Capture CaptureScreen(const RECT& rect) {
@@ -486,15 +481,6 @@ std::vector<Record> ReadRecords(const std::wstring& file) {
     if (key == "visible_setup_windows") current->visibleSetupWindows = std::stoi(value);
   }
   return records;
-}
-
-std::wstring TempFolder() {
-  wchar_t path[MAX_PATH + 1] = L"";
-  const DWORD length = GetTempPathW(MAX_PATH + 1, path);
-  if (length == 0) FailWithError("GetTempPathW");
-  std::wstring folder(path, length);
-  if (folder.back() == L'\\') folder.pop_back();
-  return folder;
 }
 
 void MakeFolder(const std::wstring& path) {

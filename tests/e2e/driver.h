@@ -84,10 +84,9 @@ HWND FocusOf(HWND window);
 
 // Brings the window to the foreground so that keys reach it.
 void Activate(HWND window);
-// A left click at a point of the screen, or of the window's client area (the point must be on the
-// window or one of its children): the window under the point is brought to the foreground and gets
-// the mouse's messages for it (see ClickScreen in driver.cpp for why they are posted).
-void ClickScreen(POINT point);
+// A left click at a point of the window's client area, which must be on the window or one of its
+// children: the window under the point comes to the foreground and gets the mouse's messages for
+// the click (posted: see ClickAt in driver.cpp for why).
 void ClickClient(HWND window, POINT clientPoint);
 // Clicks the middle of a (child) window.
 void ClickCentre(HWND window);
@@ -111,7 +110,6 @@ std::optional<MessageBoxInfo> WaitForMessageBox(DWORD processId, Duration timeou
 void ClickButton(HWND box, const std::wstring& text);
 
 // Screen pixels, read from the screen as drawn.
-COLORREF ScreenPixel(POINT point);
 struct Capture {
   int width = 0, height = 0;
   std::vector<COLORREF> pixels;  // row by row from the top
@@ -134,7 +132,6 @@ struct Record {
 std::vector<Record> ReadRecords(const std::wstring& file);
 
 // Files and folders for a test.
-std::wstring TempFolder();  // the system's temporary folder, without a trailing backslash
 void MakeFolder(const std::wstring& path);  // with its missing parents
 void CopyFileTo(const std::wstring& from, const std::wstring& to);
 void WriteBytes(const std::wstring& path, const std::string& bytes);
