@@ -24,6 +24,8 @@ prefix=$WITH_WINE_DIR/prefix
 export WINE64=${WINE64:-/usr/lib/wine/wine64}
 export WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A Czech Windows: code page 1250, in which "MS Sans Serif" is the Central European bitmap face.
+export LC_ALL=cs_CZ.UTF-8
 
 use_display=0
 declare -A drive_path=() drive_type=()
