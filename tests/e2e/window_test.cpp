@@ -1,0 +1,925 @@
+// The setup window as a user meets it: where its controls stand at two display resolutions, what
+// it looks like on the screen, how it answers the keyboard and the mouse, and what a broken layout
+// does. Each test starts setup.exe in a kit whose unpacker is the recording stand-in.
+#include "driver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace e2e;
+
+// Everything a test makes lies below this folder, made afresh for each test and removed after it.
+// Named as a user's kit could be, since the window shows the folder in the screenshot.
+const std::wstring kRoot = L"C:\\Instalace";
+const std::wstring kKit = kRoot + L"\\Melovar 1.3";
+const std::wstring kRecordFile = kRoot + L"\\record.txt";
+
+const std::wstring& SetupExe() {
+  static const std::wstring path = DosPath(SETUP_EXE);
+  return path;
+}
+
+// build/<tree>/artifacts: files a person looks at after the run (the window's screenshot).
+std::wstring ArtifactsFolder() {
+  std::string build = SETUP_EXE;
+  build.erase(build.rfind('/'));
+  return DosPath((build + "/artifacts").c_str());
+}
+
+// ---- the layout's numbers ---------------------------------------------------------------------
+
+struct Rect {
+  int left, top, width, height;
+  bool operator==(const Rect& o) const {
+    return left == o.left && top == o.top && width == o.width && height == o.height;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Rect& r) {
+  return out << "x " << r.left << ".." << r.left + r.width << ", y " << r.top << ".." << r.top + r.height;
+}
+
+// The layout is given for a text height of 13; on a display where the window font's text height is
+// another, every edge is scaled by height / 13 and rounded, so touching controls keep touching.
+int ScaledEdge(int edge, int textHeight) { return (edge * textHeight * 2 + 13) / 26; }
+
+Rect Scaled(const Rect& r, int textHeight) {
+  const int left = ScaledEdge(r.left, textHeight), top = ScaledEdge(r.top, textHeight);
+  return {left, top, ScaledEdge(r.left + r.width, textHeight) - left,
+          ScaledEdge(r.top + r.height, textHeight) - top};
+}
+
+// The windowed controls as the layout places them at 96 pixels per inch.
+struct WindowedControl {
+  const char* name;
+  const wchar_t* className;
+  const wchar_t* text;  // a button's caption; null for the others
+  Rect bounds;
+  bool closedHeightFollowsLayout;  // a drop-down box's closed height is the system's
+};
+
+const WindowedControl kWindowedControls[] = {
+    {"SpeedButton1", L"Button", L"&Rozbal", {248, 123, 65, 21}, true},
+    {"SpeedButton2", L"Button", L"&Storno", {183, 123, 65, 21}, true},
+    {"DirectoryListBox1", L"ListBox", nullptr, {5, 49, 308, 65}, true},
+    {"DriveComboBox1", L"ComboBox", nullptr, {5, 124, 85, 19}, false},
+    {"Edit1", L"Edit", nullptr, {93, 20, 220, 21}, true},
+};
+
+constexpr int kClientWidth = 321, kClientHeight = 153;
+
+// The background picture's 41 rows, top to bottom, by bands of one colour.
+struct Band {
+  int firstRow, lastRow;
+  COLORREF colour;
+};
+
+const Band kGradient[] = {
+    {1, 3, RGB(0xFF, 0xFF, 0xFF)},   {4, 4, RGB(0xFF, 0xF8, 0xFF)},   {5, 6, RGB(0xF0, 0xF8, 0xF0)},
+    {7, 8, RGB(0xF0, 0xF7, 0xF0)},   {9, 10, RGB(0xF0, 0xF0, 0xF0)},  {11, 11, RGB(0xEF, 0xF0, 0xEF)},
+    {12, 14, RGB(0xEF, 0xEF, 0xEF)}, {15, 15, RGB(0xEF, 0xE8, 0xEF)}, {16, 16, RGB(0xE0, 0xE8, 0xE0)},
+    {17, 19, RGB(0xE0, 0xE7, 0xE0)}, {20, 20, RGB(0xE0, 0xE0, 0xE0)}, {21, 22, RGB(0xDF, 0xE0, 0xDF)},
+    {23, 24, RGB(0xDF, 0xDF, 0xDF)}, {25, 26, RGB(0xDF, 0xD8, 0xDF)}, {27, 27, RGB(0xD0, 0xD8, 0xD0)},
+    {28, 30, RGB(0xD0, 0xD7, 0xD0)}, {31, 31, RGB(0xD0, 0xD0, 0xD0)}, {32, 32, RGB(0xCF, 0xD0, 0xCF)},
+    {33, 35, RGB(0xCF, 0xCF, 0xCF)}, {36, 36, RGB(0xCF, 0xC8, 0xCF)}, {37, 38, RGB(0xC0, 0xC8, 0xC0)},
+    {39, 40, RGB(0xC0, 0xC7, 0xC0)}, {41, 41, RGB(0xC0, 0xC0, 0xC0)},
+};
+
+COLORREF GradientRow(int row) {
+  for (const Band& band : kGradient)
+    if (row >= band.firstRow && row <= band.lastRow) return band.colour;
+  throw std::out_of_range("the picture has 41 rows");
+}
+
+std::string Hex(COLORREF c) {
+  char text[8];
+  snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+  return text;
+}
+
+// ---- the process and its window --------------------------------------------------------------
+
+struct SetupWindow {
+  HWND form = nullptr;
+  HWND list = nullptr;    // DirectoryListBox1
+  HWND drives = nullptr;  // DriveComboBox1
+  HWND edit = nullptr;    // Edit1
+  HWND unpack = nullptr;  // SpeedButton1 "&Rozbal"
+  HWND cancel = nullptr;  // SpeedButton2 "&Storno"
+};
+
+HWND OnlyChild(HWND form, const wchar_t* className) {
+  const std::vector<HWND> children = ChildWindows(form, className);
+  if (children.size() != 1) throw std::runtime_error("the window has no single child of a class it needs");
+  return children.front();
+}
+
+HWND ButtonReading(HWND form, const std::wstring& caption) {
+  for (HWND button : ChildWindows(form, L"Button"))
+    if (TextOf(button) == caption) return button;
+  throw std::runtime_error("the window has no button reading its caption");
+}
+
+// A point of the form's client area on the screen.
+POINT OnScreen(HWND form, POINT client) {
+  ClientToScreen(form, &client);
+  return client;
+}
+
+// A child window's rectangle in its form's client area.
+Rect ClientRectOf(HWND child) {
+  RECT r{};
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+POINT CentreOf(HWND child) {
+  RECT r{};
+  GetWindowRect(child, &r);
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The pointer moved there as a mouse moves it, so the windows under it hear of it. Under Wine's
+// desktop the X server's late report of an earlier move can put the pointer back where it was, so
+// it is moved again until it stays.
+void MoveMouse(POINT to) {
+  const auto there = [&] {
+    POINT at{};
+    GetCursorPos(&at);
+    return at.x == to.x && at.y == to.y;
+  };
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    input.mi.dx = MulDiv(to.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
+    input.mi.dy = MulDiv(to.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
+    if (SendInput(1, &input, sizeof input) != 1) throw std::runtime_error("SendInput failed");
+    bool stays = true;
+    for (int look = 0; look < 5 && stays; ++look) {
+      Sleep(20);
+      stays = there();
+    }
+    if (stays) return;
+  }
+  throw std::runtime_error("the pointer does not stay where it was moved");
+}
+
+void MouseButton(DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  if (SendInput(1, &input, sizeof input) != 1) throw std::runtime_error("SendInput failed");
+}
+
+// The controls that take the focus, in the tab order.
+enum class Focus { List, Drives, Field };
+
+class Window : public testing::Test {
+ protected:
+  void SetUp() override {
+    RemoveTree(kRoot);
+    MakeFolder(kKit);
+    CopyFileTo(DosPath(RECORDER_EXE), kKit + L"\\setup.dat");
+    WriteBytes(kKit + L"\\data.dat", "an archive\n");
+  }
+
+  void TearDown() override {
+    // Whatever is still running goes before its files do.
+    setup_.reset();
+    RemoveTree(kRoot);
+  }
+
+  const Process& Start(const std::wstring& exe = SetupExe()) {
+    setup_ = std::make_unique<Process>(Process::Start(exe, kKit, {{L"SETUP_RECORD_FILE", kRecordFile}}));
+    return *setup_;
+  }
+
+  // Starts setup.exe and waits for its window in the foreground, the folder list focused.
+  SetupWindow StartWindow() {
+    MoveMouse({0, 0});  // away from where the window will be
+    Start();
+    SetupWindow w;
+    w.form = WaitForWindow(setup_->Id(), L"TForm1", L"Setup");
+    w.list = OnlyChild(w.form, L"ListBox");
+    w.drives = OnlyChild(w.form, L"ComboBox");
+    w.edit = OnlyChild(w.form, L"Edit");
+    w.unpack = ButtonReading(w.form, L"&Rozbal");
+    w.cancel = ButtonReading(w.form, L"&Storno");
+    Activate(w.form);
+    if (!WaitUntil([&] { return FocusOf(w.form) == w.list; }))
+      throw std::runtime_error("the folder list did not get the focus");
+    return w;
+  }
+
+  // Waits for setup.exe and all it started to end; its exit code.
+  DWORD Finish() {
+    const std::optional<DWORD> code = setup_->WaitForExit();
+    if (!code) throw std::runtime_error("setup.exe did not end");
+    if (!setup_->WaitForJob()) throw std::runtime_error("what setup.exe started did not end");
+    return *code;
+  }
+
+  size_t UnpackerStarts() const { return ReadRecords(kRecordFile).size(); }
+
+  // Moves the focus with Tab and waits until it arrives: proof that every key before it was handled.
+  static void TabTo(const SetupWindow& w, HWND next, bool backwards = false) {
+    if (backwards) {
+      PressKeys({VK_SHIFT, VK_TAB});
+    } else {
+      PressKeys({VK_TAB});
+    }
+    if (!WaitUntil([&] { return FocusOf(w.form) == next; }))
+      throw std::runtime_error("Tab took the focus to a " + testing::PrintToString(ClassOf(FocusOf(w.form))) +
+                               ", not to a " + testing::PrintToString(ClassOf(next)));
+  }
+
+  // Moves the focus from the folder list, where it starts, with Tab.
+  static void FocusOn(const SetupWindow& w, Focus focus) {
+    const HWND order[] = {w.list, w.drives, w.edit};
+    for (int i = 1; i <= static_cast<int>(focus); ++i) TabTo(w, order[i]);
+  }
+
+  // The window is open, nothing was started; then Cancel ends it with nothing started.
+  void ExpectStillOpenThenCancel(const SetupWindow& w) {
+    EXPECT_TRUE(setup_->Running());
+    EXPECT_TRUE(IsWindowVisible(w.form));
+    EXPECT_EQ(setup_->ProcessesStarted(), 0u);
+    PressKeys({VK_MENU, 'S'});
+    EXPECT_EQ(Finish(), 0u);
+    EXPECT_EQ(UnpackerStarts(), 0u);
+  }
+
+  std::unique_ptr<Process> setup_;
+};
+
+// ---- geometry ---------------------------------------------------------------------------------
+
+// Sets the display's pixels per inch for programs started from now on; puts the old value back.
+class DisplayResolution {
+ public:
+  explicit DisplayResolution(DWORD dpi) {
+    DWORD size = sizeof old_;
+    had_ = RegGetValueW(HKEY_CURRENT_USER, kKey, kValue, RRF_RT_REG_DWORD, nullptr, &old_, &size) == ERROR_SUCCESS;
+    Set(dpi);
+  }
+  ~DisplayResolution() {
+    if (had_) {
+      Set(old_);
+    } else {
+      RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, kValue);
+    }
+  }
+  DisplayResolution(const DisplayResolution&) = delete;
+  DisplayResolution& operator=(const DisplayResolution&) = delete;
+
+ private:
+  static void Set(DWORD dpi) {
+    if (RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_DWORD, &dpi, sizeof dpi) != ERROR_SUCCESS)
+      throw std::runtime_error("cannot set the display resolution");
+  }
+  static constexpr const wchar_t* kKey = L"Control Panel\\Desktop";
+  static constexpr const wchar_t* kValue = L"LogPixels";
+  DWORD old_ = 96;
+  bool had_ = false;
+};
+
+struct ResolutionCase {
+  const char* name;
+  DWORD dpi;
+  // The text height of "0" in the window font there: MS Sans Serif -11 converted for the display
+  // (-14 at 120 pixels per inch) comes from the bitmap face's 120-dpi file, 16 pixels high.
+  int textHeight;
+  int clientWidth, clientHeight;
+  std::pair<int, int> cancelX, unpackX, listX;  // from..to: the buttons touch, the list ends with Unpack
+};
+
+void PrintTo(const ResolutionCase& c, std::ostream* out) { *out << c.name; }
+
+class Geometry : public Window, public testing::WithParamInterface<ResolutionCase> {};
+
+TEST_P(Geometry, ClientAreaAndWindowedControlsStandWhereTheLayoutScaledToTheTextHeightPutsThem) {
+  const ResolutionCase& c = GetParam();
+  SetupWindow w;
+  {
+    const DisplayResolution resolution(c.dpi);
+    w = StartWindow();
+  }
+
+  RECT client{};
+  GetClientRect(w.form, &client);
+  EXPECT_EQ(client.right, c.clientWidth);
+  EXPECT_EQ(client.bottom, c.clientHeight);
+  EXPECT_EQ(ScaledEdge(kClientWidth, c.textHeight), c.clientWidth);
+  EXPECT_EQ(ScaledEdge(kClientHeight, c.textHeight), c.clientHeight);
+
+  for (const WindowedControl& control : kWindowedControls) {
+    SCOPED_TRACE(control.name);
+    const HWND child = control.text ? ButtonReading(w.form, control.text) : OnlyChild(w.form, control.className);
+    const Rect expected = Scaled(control.bounds, c.textHeight), actual = ClientRectOf(child);
+    if (control.closedHeightFollowsLayout) {
+      EXPECT_EQ(actual, expected);
+    } else {
+      EXPECT_EQ(actual.left, expected.left);
+      EXPECT_EQ(actual.top, expected.top);
+      EXPECT_EQ(actual.width, expected.width);
+    }
+  }
+
+  const auto xSpan = [](HWND child) {
+    const Rect r = ClientRectOf(child);
+    return std::make_pair(r.left, r.left + r.width);
+  };
+  EXPECT_EQ(xSpan(w.cancel), c.cancelX);
+  EXPECT_EQ(xSpan(w.unpack), c.unpackX);
+  EXPECT_EQ(xSpan(w.list), c.listX);
+  EXPECT_EQ(xSpan(w.edit).second, c.unpackX.second);
+
+  // A tool window at the desktop's centre that cannot be resized, minimised or maximised.
+  RECT outer{};
+  GetWindowRect(w.form, &outer);
+  EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXVIRTUALSCREEN) - (outer.right - outer.left)) / 2);
+  EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYVIRTUALSCREEN) - (outer.bottom - outer.top)) / 2);
+  const LONG style = GetWindowLongW(w.form, GWL_STYLE), exStyle = GetWindowLongW(w.form, GWL_EXSTYLE);
+  EXPECT_TRUE(exStyle & WS_EX_TOOLWINDOW);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+
+  ExpectStillOpenThenCancel(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, Geometry,
+    testing::Values(ResolutionCase{"At96Dpi", 96, 13, 321, 153, {183, 248}, {248, 313}, {5, 313}},
+                    ResolutionCase{"At120Dpi", 120, 16, 395, 188, {225, 305}, {305, 385}, {6, 385}}),
+    [](const testing::TestParamInfo<ResolutionCase>& info) { return std::string(info.param.name); });
+
+
+// ---- pixels -----------------------------------------------------------------------------------
+
+// The form's client area as drawn on the screen.
+struct ClientPixels {
+  Capture capture;
+  explicit ClientPixels(HWND form) : capture(CaptureClient(form)) {}
+  COLORREF At(int x, int y) const { return capture.At(x, y); }
+  // The picture's colour on a row, where the strip right of every control shows nothing else.
+  COLORREF Background(int y) const { return capture.At(capture.width - 3, y); }
+};
+
+COLORREF TextColour() { return GetSysColor(COLOR_WINDOWTEXT); }
+
+// A text's width in the window font at 96 pixels per inch, as this process sees the font.
+int TextWidth(const std::wstring& text, int weight) {
+  const std::unique_ptr<std::remove_pointer_t<HFONT>, decltype(&DeleteObject)> font(
+      CreateFontW(-11, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif"),
+      &DeleteObject);
+  const HDC screen = GetDC(nullptr);
+  const HGDIOBJ old = SelectObject(screen, font.get());
+  SIZE size{};
+  GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(screen, old);
+  ReleaseDC(nullptr, screen);
+  return size.cx;
+}
+
+// A ring of pixels `inset` pixels inside a rectangle, each side without its corners.
+struct Ring {
+  std::vector<POINT> topLeft, bottomRight;
+};
+
+Ring RingOf(const Rect& r, int inset) {
+  Ring ring;
+  const int left = r.left + inset, top = r.top + inset;
+  const int right = r.left + r.width - 1 - inset, bottom = r.top + r.height - 1 - inset;
+  for (int x = left + 1; x < right; ++x) {
+    ring.topLeft.push_back({x, top});
+    ring.bottomRight.push_back({x, bottom});
+  }
+  for (int y = top + 1; y < bottom; ++y) {
+    ring.topLeft.push_back({left, y});
+    ring.bottomRight.push_back({right, y});
+  }
+  return ring;
+}
+
+// What a button's frame shows on the screen: "raised" (light top and left sides, dark bottom and
+// right sides), "sunken" (the other way round) or "none" (the picture), always one pixel wide with
+// the picture inside it.
+std::string FrameOf(const ClientPixels& pixels, const Rect& button) {
+  constexpr COLORREF kPicture = CLR_INVALID;
+  const auto are = [&](const std::vector<POINT>& side, COLORREF colour) {
+    return std::all_of(side.begin(), side.end(), [&](POINT p) {
+      return pixels.At(p.x, p.y) == (colour == kPicture ? pixels.Background(p.y) : colour);
+    });
+  };
+  const Ring outer = RingOf(button, 0), inner = RingOf(button, 1);
+  if (!are(inner.topLeft, kPicture) || !are(inner.bottomRight, kPicture)) return "wider than one pixel";
+  const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), dark = GetSysColor(COLOR_BTNSHADOW);
+  if (are(outer.topLeft, light) && are(outer.bottomRight, dark)) return "raised";
+  if (are(outer.topLeft, dark) && are(outer.bottomRight, light)) return "sunken";
+  if (are(outer.topLeft, kPicture) && are(outer.bottomRight, kPicture)) return "none";
+  return "something else";
+}
+
+// The caption's pixels, relative to the button.
+std::set<std::pair<int, int>> CaptionOf(const ClientPixels& pixels, const Rect& button) {
+  std::set<std::pair<int, int>> text;
+  for (int y = 2; y < button.height - 2; ++y)
+    for (int x = 2; x < button.width - 2; ++x)
+      if (pixels.At(button.left + x, button.top + y) == TextColour()) text.insert({x, y});
+  return text;
+}
+
+// A 24-bit BMP of the captured pixels.
+void WriteBmp(const std::wstring& path, const Capture& c) {
+  const int stride = (c.width * 3 + 3) & ~3;
+  BITMAPFILEHEADER file{};
+  BITMAPINFOHEADER info{};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = file.bfOffBits + stride * c.height;
+  info.biSize = sizeof info;
+  info.biWidth = c.width;
+  info.biHeight = c.height;  // bottom-up
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biCompression = BI_RGB;
+  std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+  bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
+  for (int y = c.height - 1; y >= 0; --y) {
+    std::string row(stride, '\0');
+    for (int x = 0; x < c.width; ++x) {
+      const COLORREF p = c.At(x, y);
+      row[x * 3] = static_cast<char>(GetBValue(p));
+      row[x * 3 + 1] = static_cast<char>(GetGValue(p));
+      row[x * 3 + 2] = static_cast<char>(GetRValue(p));
+    }
+    bytes += row;
+  }
+  WriteBytes(path, bytes);
+}
+
+// The picture fills the client area: exact colours on rows well inside a band, and on every row of
+// the free strips a colour of the picture's row there or a neighbour's, never a blend. The labels
+// draw only their letters over it. The window at rest is kept as build/<tree>/artifacts/setup-window.bmp.
+TEST_F(Window, PictureFillsTheClientAreaAndShowsBehindTheLabels) {
+  const SetupWindow w = StartWindow();
+  const COLORREF bottom = GradientRow(41);
+  ASSERT_TRUE(WaitUntil([&] { return ClientPixels(w.form).At(0, kClientHeight - 1) == bottom; }))
+      << "the window was not painted";
+  const ClientPixels pixels(w.form);
+  ASSERT_EQ(pixels.capture.width, kClientWidth);
+  ASSERT_EQ(pixels.capture.height, kClientHeight);
+
+  struct Row {
+    int y, row;
+    std::vector<std::pair<int, int>> spans;  // x from..to where nothing but the picture is drawn
+  };
+  const Row rows[] = {
+      {0, 1, {{0, 320}}},
+      {1, 1, {{0, 320}}},
+      {65, 18, {{0, 4}, {314, 320}}},
+      {125, 34, {{0, 4}, {91, 182}, {314, 320}}},
+      {152, 41, {{0, 320}}},
+  };
+  for (const Row& row : rows) {
+    for (const auto& [from, to] : row.spans) {
+      for (int x = from; x <= to; ++x) {
+        ASSERT_EQ(Hex(pixels.At(x, row.y)), Hex(GradientRow(row.row))) << "at x " << x << ", y " << row.y;
+      }
+    }
+  }
+  for (int y = 0; y < kClientHeight; ++y) {
+    const int row = y * 41 / kClientHeight + 1;  // the picture's row that falls on y, give or take one
+    std::set<COLORREF> allowed;
+    for (int r = std::max(1, row - 1); r <= std::min(41, row + 1); ++r) allowed.insert(GradientRow(r));
+    for (int x : {0, 4, 314, 320}) {
+      ASSERT_TRUE(allowed.count(pixels.At(x, y))) << Hex(pixels.At(x, y)) << " at x " << x << ", y " << y;
+    }
+  }
+
+  // Above the folder list, outside the target field: the labels' letters or the picture.
+  const Rect edit = ClientRectOf(w.edit);
+  int headingLeft = kClientWidth, headingRight = -1, captionLeft = kClientWidth, captionRight = -1;
+  for (int y = 0; y < 49; ++y) {
+    for (int x = 0; x < kClientWidth; ++x) {
+      if (x >= edit.left && y >= edit.top && y < edit.top + edit.height) continue;
+      const COLORREF p = pixels.At(x, y);
+      if (p == pixels.Background(y)) continue;
+      ASSERT_EQ(Hex(p), Hex(TextColour())) << "at x " << x << ", y " << y;
+      if (y >= 5 && y < 18) {
+        headingLeft = std::min(headingLeft, x), headingRight = std::max(headingRight, x);
+      } else if (y >= 24 && y < 37) {
+        captionLeft = std::min(captionLeft, x), captionRight = std::max(captionRight, x);
+      } else {
+        ADD_FAILURE() << "text outside the labels' rows at x " << x << ", y " << y;
+      }
+    }
+  }
+  // Each label starts at its left edge (the bold face leaves one pixel before its first letter) and
+  // the heading shows whole, as wide as its text in the window font in bold.
+  EXPECT_GE(headingLeft, 5);
+  EXPECT_LE(headingLeft, 6);
+  const int headingWidth = TextWidth(L"Instalace programu Melovar 1.3", FW_BOLD);
+  EXPECT_LT(headingRight, 5 + headingWidth);
+  EXPECT_GE(headingRight, 5 + headingWidth - 3);
+  EXPECT_GE(captionLeft, 8);
+  EXPECT_LE(captionLeft, 9);
+  EXPECT_LT(captionRight, edit.left);
+
+  MakeFolder(ArtifactsFolder());
+  RECT outer{};
+  GetWindowRect(w.form, &outer);
+  WriteBmp(ArtifactsFolder() + L"\\setup-window.bmp", CaptureScreen(outer));
+
+  ExpectStillOpenThenCancel(w);
+}
+
+// A flat button at rest shows only its caption over the picture; under the pointer a raised frame,
+// held a sunken one with the caption one pixel right and down; held with the pointer moved off it,
+// no frame again. Released off it, it clicks nothing and the focus has not moved.
+TEST_F(Window, FlatButtonsFrameFollowsThePointerAndTheLeftButton) {
+  const SetupWindow w = StartWindow();
+  FocusOn(w, Focus::Field);
+  const POINT away = OnScreen(w.form, {130, 133});  // between the drive box and Cancel
+  for (HWND button : {w.unpack, w.cancel}) {
+    SCOPED_TRACE(testing::PrintToString(TextOf(button)));
+    const Rect bounds = ClientRectOf(button);
+    const auto frameBecomes = [&](const std::string& frame, const char* when) {
+      std::string shown;
+      const bool ok = WaitUntil([&] { return (shown = FrameOf(ClientPixels(w.form), bounds)) == frame; });
+      EXPECT_TRUE(ok) << when << ": the frame shows " << shown << ", not " << frame;
+      return ok;
+    };
+    if (!frameBecomes("none", "at rest")) continue;
+
+    MoveMouse(CentreOf(button));
+    if (!frameBecomes("raised", "under the pointer")) continue;
+    const auto caption = CaptionOf(ClientPixels(w.form), bounds);
+    EXPECT_FALSE(caption.empty());
+
+    MouseButton(MOUSEEVENTF_LEFTDOWN);
+    if (!frameBecomes("sunken", "held")) continue;
+    std::set<std::pair<int, int>> moved;
+    for (const auto& [x, y] : caption) moved.insert({x + 1, y + 1});
+    EXPECT_EQ(CaptionOf(ClientPixels(w.form), bounds), moved);
+    EXPECT_EQ(FocusOf(w.form), w.edit) << "a pressed button takes no focus";
+
+    MoveMouse(away);
+    frameBecomes("none", "held, the pointer moved off");
+    MouseButton(MOUSEEVENTF_LEFTUP);
+    MoveMouse(CentreOf(button));
+    frameBecomes("raised", "released off it, the pointer back over it");
+    MoveMouse(away);
+    frameBecomes("none", "the pointer gone again");
+  }
+  EXPECT_EQ(FocusOf(w.form), w.edit);
+  ExpectStillOpenThenCancel(w);
+}
+
+// ---- keyboard ---------------------------------------------------------------------------------
+
+// The first activation focuses the folder list (StartWindow waits for it); Tab goes round the list,
+// the drive box and the target field, Shift+Tab the other way.
+TEST_F(Window, TabGoesRoundListDrivesAndFieldBothWays) {
+  const SetupWindow w = StartWindow();
+  TabTo(w, w.drives);
+  TabTo(w, w.edit);
+  TabTo(w, w.list);
+  TabTo(w, w.edit, true);
+  TabTo(w, w.drives, true);
+  TabTo(w, w.list, true);
+  ExpectStillOpenThenCancel(w);
+}
+
+struct AcceleratorCase {
+  const char* name;
+  Focus focus;
+  bool shift;  // the letter typed in upper case
+  WORD letter;
+  bool unpacks;  // else it cancels
+};
+
+void PrintTo(const AcceleratorCase& c, std::ostream* out) { *out << c.name; }
+
+class Accelerator : public Window, public testing::WithParamInterface<AcceleratorCase> {};
+
+TEST_P(Accelerator, ClicksItsButtonFromAnyControlInEitherCase) {
+  const AcceleratorCase& c = GetParam();
+  const SetupWindow w = StartWindow();
+  FocusOn(w, c.focus);
+  if (c.shift) {
+    PressKeys({VK_MENU, VK_SHIFT, c.letter});
+  } else {
+    PressKeys({VK_MENU, c.letter});
+  }
+  EXPECT_EQ(Finish(), 0u);
+  EXPECT_EQ(UnpackerStarts(), c.unpacks ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AltRAndAltS, Accelerator,
+    testing::Values(AcceleratorCase{"AltShiftRInField", Focus::Field, true, 'R', true},
+                    AcceleratorCase{"AltRInField", Focus::Field, false, 'R', true},
+                    AcceleratorCase{"AltRInList", Focus::List, false, 'R', true},
+                    AcceleratorCase{"AltRInDrives", Focus::Drives, false, 'R', true},
+                    AcceleratorCase{"AltSInList", Focus::List, false, 'S', false},
+                    AcceleratorCase{"AltSInDrives", Focus::Drives, false, 'S', false},
+                    AcceleratorCase{"AltSInField", Focus::Field, false, 'S', false},
+                    AcceleratorCase{"AltShiftSInField", Focus::Field, true, 'S', false}),
+    [](const testing::TestParamInfo<AcceleratorCase>& info) { return std::string(info.param.name); });
+
+// Without Alt the letters of the accelerators are only letters: they go into the field.
+TEST_F(Window, PlainLettersGoIntoTheFieldAndClickNothing) {
+  const SetupWindow w = StartWindow();
+  FocusOn(w, Focus::Field);
+  PressKeys({VK_END});
+  PressKeys({VK_SHIFT, 'R'});
+  PressKeys({'R'});
+  PressKeys({VK_SHIFT, 'S'});
+  PressKeys({'S'});
+  EXPECT_TRUE(WaitUntil([&] { return TextOf(w.edit) == L"C:\\RrSs"; })) << testing::PrintToString(TextOf(w.edit));
+  ExpectStillOpenThenCancel(w);
+}
+
+struct NoButtonKeyCase {
+  const char* name;
+  Focus focus;
+  WORD key;
+};
+
+void PrintTo(const NoButtonKeyCase& c, std::ostream* out) { *out << c.name; }
+
+class NoButtonKey : public Window, public testing::WithParamInterface<NoButtonKeyCase> {};
+
+// The window has neither a default nor a cancel button.
+TEST_P(NoButtonKey, ClicksNothingAndKeepsTheWindowOpen) {
+  const NoButtonKeyCase& c = GetParam();
+  const SetupWindow w = StartWindow();
+  FocusOn(w, c.focus);
+  PressKeys({c.key});
+  // The next control takes the focus only once the key before has been handled.
+  TabTo(w, c.focus == Focus::Field ? w.list : w.edit);
+  EXPECT_EQ(TextOf(w.edit), L"C:\\");
+  ExpectStillOpenThenCancel(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EnterAndEsc, NoButtonKey,
+    testing::Values(NoButtonKeyCase{"EnterInField", Focus::Field, VK_RETURN},
+                    NoButtonKeyCase{"EscInField", Focus::Field, VK_ESCAPE},
+                    NoButtonKeyCase{"EnterInDrives", Focus::Drives, VK_RETURN},
+                    NoButtonKeyCase{"EscInDrives", Focus::Drives, VK_ESCAPE}),
+    [](const testing::TestParamInfo<NoButtonKeyCase>& info) { return std::string(info.param.name); });
+
+// ---- mouse ------------------------------------------------------------------------------------
+
+struct MouseCase {
+  const char* name;
+  void (*use)(const SetupWindow& w, POINT away);  // away: a point of the window off every control
+  bool unpacks;  // else nothing happens
+};
+
+void PrintTo(const MouseCase& c, std::ostream* out) { *out << c.name; }
+
+class Mouse : public Window, public testing::WithParamInterface<MouseCase> {};
+
+TEST_P(Mouse, ClicksOnlyOnALeftReleaseOverTheButtonAndLeavesTheFocus) {
+  const MouseCase& c = GetParam();
+  const SetupWindow w = StartWindow();
+  FocusOn(w, Focus::Field);
+  c.use(w, OnScreen(w.form, {130, 133}));
+  if (c.unpacks) {
+    EXPECT_EQ(Finish(), 0u);
+    EXPECT_EQ(UnpackerStarts(), 1u);
+    return;
+  }
+  // A key typed now, handled only after every mouse event before it, goes where the focus was.
+  TypeText(L"x");
+  EXPECT_TRUE(WaitUntil([&] { return TextOf(w.edit).find(L'x') != std::wstring::npos; }))
+      << "the field lost the focus";
+  ExpectStillOpenThenCancel(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, Mouse,
+    testing::Values(
+        MouseCase{"PressedAndReleasedOffIt",
+                  [](const SetupWindow& w, POINT away) {
+                    MoveMouse(CentreOf(w.unpack));
+                    MouseButton(MOUSEEVENTF_LEFTDOWN);
+                    MoveMouse(away);
+                    MouseButton(MOUSEEVENTF_LEFTUP);
+                  },
+                  false},
+        MouseCase{"PressedMovedOffAndBackReleased",
+                  [](const SetupWindow& w, POINT away) {
+                    MoveMouse(CentreOf(w.unpack));
+                    MouseButton(MOUSEEVENTF_LEFTDOWN);
+                    MoveMouse(away);
+                    MoveMouse(CentreOf(w.unpack));
+                    MouseButton(MOUSEEVENTF_LEFTUP);
+                  },
+                  true},
+        MouseCase{"RightClicks",
+                  [](const SetupWindow& w, POINT) {
+                    for (HWND button : {w.unpack, w.cancel}) {
+                      MoveMouse(CentreOf(button));
+                      MouseButton(MOUSEEVENTF_RIGHTDOWN);
+                      MouseButton(MOUSEEVENTF_RIGHTUP);
+                    }
+                  },
+                  false},
+        MouseCase{"PressedOnCancelReleasedOverUnpack",
+                  [](const SetupWindow& w, POINT) {
+                    MoveMouse(CentreOf(w.cancel));
+                    MouseButton(MOUSEEVENTF_LEFTDOWN);
+                    MoveMouse(CentreOf(w.unpack));
+                    MouseButton(MOUSEEVENTF_LEFTUP);
+                  },
+                  false}),
+    [](const testing::TestParamInfo<MouseCase>& info) { return std::string(info.param.name); });
+
+// What UI automation's Invoke sends: BM_CLICK clicks the button like the mouse.
+TEST_F(Window, ButtonMessageClickPressesTheButton) {
+  for (const bool unpack : {true, false}) {
+    SCOPED_TRACE(unpack ? "Unpack" : "Cancel");
+    const SetupWindow w = StartWindow();
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(unpack ? w.unpack : w.cancel, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &result));
+    EXPECT_EQ(Finish(), 0u);
+    EXPECT_EQ(UnpackerStarts(), unpack ? 1u : 0u);
+    DeleteFileW(kRecordFile.c_str());
+  }
+}
+
+// ---- a layout that cannot be read ------------------------------------------------------------
+
+// A resource's type or name: a number or a string.
+struct ResourceId {
+  WORD number = 0;
+  std::wstring text;
+  explicit ResourceId(const wchar_t* id) {
+    if (IS_INTRESOURCE(id)) {
+      number = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(id));
+    } else {
+      text = id;
+    }
+  }
+  const wchar_t* Get() const { return text.empty() ? MAKEINTRESOURCEW(number) : text.c_str(); }
+};
+
+struct Resource {
+  ResourceId type, name;
+  WORD language;
+  std::string bytes;
+};
+
+// Every resource of an executable.
+std::vector<Resource> ResourcesOf(const std::wstring& exe) {
+  const HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!module) throw std::runtime_error("cannot load setup.exe's resources");
+  const std::unique_ptr<std::remove_pointer_t<HMODULE>, decltype(&FreeLibrary)> loaded(module, &FreeLibrary);
+  struct Walk {
+    HMODULE module;
+    std::vector<Resource> found;
+    std::vector<ResourceId> types;
+    std::vector<std::pair<ResourceId, ResourceId>> names;
+  } walk{module, {}, {}, {}};
+  EnumResourceTypesW(module, [](HMODULE, LPWSTR type, LONG_PTR w) {
+    reinterpret_cast<Walk*>(w)->types.emplace_back(type);
+    return TRUE;
+  }, reinterpret_cast<LONG_PTR>(&walk));
+  for (const ResourceId& type : walk.types) {
+    EnumResourceNamesW(module, type.Get(), [](HMODULE, LPCWSTR type, LPWSTR name, LONG_PTR w) {
+      reinterpret_cast<Walk*>(w)->names.emplace_back(ResourceId(type), ResourceId(name));
+      return TRUE;
+    }, reinterpret_cast<LONG_PTR>(&walk));
+  }
+  for (const auto& [type, name] : walk.names) {
+    EnumResourceLanguagesW(module, type.Get(), name.Get(), [](HMODULE m, LPCWSTR type, LPCWSTR name, WORD language, LONG_PTR w) {
+      const HRSRC found = FindResourceExW(m, type, name, language);
+      const HGLOBAL data = found ? LoadResource(m, found) : nullptr;
+      if (data) {
+        reinterpret_cast<Walk*>(w)->found.push_back(
+            {ResourceId(type), ResourceId(name), language,
+             std::string(static_cast<const char*>(LockResource(data)), SizeofResource(m, found))});
+      }
+      return TRUE;
+    }, reinterpret_cast<LONG_PTR>(&walk));
+  }
+  return walk.found;
+}
+
+bool IsLayout(const Resource& r) { return r.type.Get() == MAKEINTRESOURCEW(10) /* RT_RCDATA */ && r.name.text == L"TFORM1"; }
+
+// The executable's layout TFORM1, as text.
+std::string LayoutOf(const std::wstring& exe) {
+  for (const Resource& r : ResourcesOf(exe))
+    if (IsLayout(r)) return r.bytes;
+  throw std::runtime_error("setup.exe has no layout TFORM1");
+}
+
+// Writes the executable's resources anew with its layout replaced by another text, or without it.
+void ReplaceLayout(const std::wstring& exe, const std::optional<std::string>& layout) {
+  std::vector<Resource> resources = ResourcesOf(exe);
+  for (Resource& r : resources)
+    if (IsLayout(r)) r.bytes = layout.value_or("");
+  const HANDLE update = BeginUpdateResourceW(exe.c_str(), TRUE);
+  if (!update) throw std::runtime_error("BeginUpdateResourceW failed");
+  bool ok = true;
+  for (Resource& r : resources) {
+    if (IsLayout(r) && !layout) continue;
+    ok = ok && UpdateResourceW(update, r.type.Get(), r.name.Get(), r.language, r.bytes.data(),
+                               static_cast<DWORD>(r.bytes.size()));
+  }
+  if (!EndUpdateResourceW(update, !ok) || !ok) throw std::runtime_error("cannot replace the layout");
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  if (at == std::string::npos) throw std::runtime_error("the layout has no line " + from);
+  return text.replace(at, from.size(), to);
+}
+
+struct BrokenLayoutCase {
+  const char* name;
+  // The layout made from setup.exe's own; nothing: no layout at all.
+  std::optional<std::string> (*broken)(const std::string& layout);
+};
+
+void PrintTo(const BrokenLayoutCase& c, std::ostream* out) { *out << c.name; }
+
+class BrokenLayout : public Window, public testing::WithParamInterface<BrokenLayoutCase> {
+ protected:
+  // A copy of setup.exe with its layout made by `change`.
+  std::wstring CopyWithLayout(std::optional<std::string> (*change)(const std::string&)) {
+    const std::wstring exe = kRoot + L"\\bin\\setup.exe";
+    MakeFolder(kRoot + L"\\bin");
+    CopyFileTo(SetupExe(), exe);
+    ReplaceLayout(exe, change(LayoutOf(exe)));
+    return exe;
+  }
+};
+
+TEST_P(BrokenLayout, ShowsAnErrorBoxAndExitsWithOneWithNoWindowAndNothingStarted) {
+  const Process& setup = Start(CopyWithLayout(GetParam().broken));
+  // The box is read again until its icon has been drawn.
+  std::optional<MessageBoxInfo> box;
+  WaitUntil([&] { return (box = WaitForMessageBox(setup.Id())) && box->errorIcon; });
+  ASSERT_TRUE(box) << "no error box";
+  EXPECT_EQ(box->caption, L"setup");  // the application title, from the executable's name
+  EXPECT_FALSE(box->text.empty());
+  EXPECT_TRUE(box->errorIcon);
+  EXPECT_EQ(box->buttons, std::vector<std::wstring>{L"OK"});
+  EXPECT_EQ(FindWindowW(L"TForm1", nullptr), nullptr) << "a setup window exists";
+  ClickButton(box->window, L"OK");
+
+  EXPECT_EQ(Finish(), 1u);
+  EXPECT_EQ(setup.ProcessesStarted(), 0u);
+  EXPECT_EQ(UnpackerStarts(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReplacedInACopy, BrokenLayout,
+    testing::Values(
+        BrokenLayoutCase{"Missing", [](const std::string&) -> std::optional<std::string> { return {}; }},
+        BrokenLayoutCase{"Malformed",
+                         [](const std::string& layout) -> std::optional<std::string> {
+                           return Replaced(layout, "[Edit1: TEdit]", "[Edit1 TEdit");
+                         }},
+        BrokenLayoutCase{"UnknownControlClass",
+                         [](const std::string& layout) -> std::optional<std::string> {
+                           return Replaced(layout, "[Edit1: TEdit]", "[Edit1: TMemo]");
+                         }},
+        BrokenLayoutCase{"UnknownHandler",
+                         [](const std::string& layout) -> std::optional<std::string> {
+                           return Replaced(layout, "OnClick = SpeedButton1Click", "OnClick = SpeedButton1Clik");
+                         }}),
+    [](const testing::TestParamInfo<BrokenLayoutCase>& info) { return std::string(info.param.name); });
+
+// The copy and the rewriting themselves break nothing: the same layout written back starts as usual.
+TEST_F(BrokenLayout, TheSameLayoutWrittenBackStarts) {
+  const Process& setup = Start(CopyWithLayout([](const std::string& layout) -> std::optional<std::string> {
+    return layout;
+  }));
+  const HWND form = WaitForWindow(setup.Id(), L"TForm1", L"Setup");
+  Activate(form);
+  PressKeys({VK_MENU, 'S'});
+  EXPECT_EQ(Finish(), 0u);
+  EXPECT_EQ(setup.ProcessesStarted(), 0u);
+}
+
+}  // namespace
