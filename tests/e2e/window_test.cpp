@@ -1,11 +1,12 @@
 // The setup window as a user meets it: where its controls stand at two display resolutions, what
 // it looks like on the screen, how it answers the keyboard and the mouse, and what a broken layout
 // does. Each test starts setup.exe in a kit whose unpacker is the recording stand-in.
-#include "driver.h"
+#include "setup_window.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <set>
@@ -109,27 +110,6 @@ std::string Hex(COLORREF c) {
 
 // ---- the process and its window --------------------------------------------------------------
 
-struct SetupWindow {
-  HWND form = nullptr;
-  HWND list = nullptr;    // DirectoryListBox1
-  HWND drives = nullptr;  // DriveComboBox1
-  HWND edit = nullptr;    // Edit1
-  HWND unpack = nullptr;  // SpeedButton1 "&Rozbal"
-  HWND cancel = nullptr;  // SpeedButton2 "&Storno"
-};
-
-HWND OnlyChild(HWND form, const wchar_t* className) {
-  const std::vector<HWND> children = ChildWindows(form, className);
-  if (children.size() != 1) throw std::runtime_error("the window has no single child of a class it needs");
-  return children.front();
-}
-
-HWND ButtonReading(HWND form, const std::wstring& caption) {
-  for (HWND button : ChildWindows(form, L"Button"))
-    if (TextOf(button) == caption) return button;
-  throw std::runtime_error("the window has no button reading its caption");
-}
-
 // A point of the form's client area on the screen.
 POINT OnScreen(HWND form, POINT client) {
   ClientToScreen(form, &client);
@@ -209,18 +189,7 @@ class Window : public testing::Test {
   // Starts setup.exe and waits for its window in the foreground, the folder list focused.
   SetupWindow StartWindow() {
     MoveMouse({0, 0});  // away from where the window will be
-    Start();
-    SetupWindow w;
-    w.form = WaitForWindow(setup_->Id(), L"TForm1", L"Setup");
-    w.list = OnlyChild(w.form, L"ListBox");
-    w.drives = OnlyChild(w.form, L"ComboBox");
-    w.edit = OnlyChild(w.form, L"Edit");
-    w.unpack = ButtonReading(w.form, L"&Rozbal");
-    w.cancel = ButtonReading(w.form, L"&Storno");
-    Activate(w.form);
-    if (!WaitUntil([&] { return FocusOf(w.form) == w.list; }))
-      throw std::runtime_error("the folder list did not get the focus");
-    return w;
+    return WaitForSetupWindow(Start());
   }
 
   // Waits for setup.exe and all it started to end; its exit code.
