@@ -727,7 +727,8 @@ TEST_F(Window, ButtonMessageClickPressesTheButton) {
     SCOPED_TRACE(unpack ? "Unpack" : "Cancel");
     const SetupWindow w = StartWindow();
     DWORD_PTR result = 0;
-    ASSERT_TRUE(SendMessageTimeoutW(unpack ? w.unpack : w.cancel, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &result));
+    ASSERT_TRUE(
+        SendMessageTimeoutW(unpack ? w.unpack : w.cancel, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &result));
     EXPECT_EQ(Finish(), 0u);
     EXPECT_EQ(UnpackerStarts(), unpack ? 1u : 0u);
     DeleteFileW(kRecordFile.c_str());
@@ -756,43 +757,55 @@ struct Resource {
   std::string bytes;
 };
 
-// Every resource of an executable.
+// Every resource of an executable: the system lists the types, each type's names and each name's
+// languages; the callbacks collect them.
+struct ResourceWalk {
+  std::vector<ResourceId> types;
+  std::vector<std::pair<ResourceId, ResourceId>> names;  // type, name
+  std::vector<Resource> found;
+  bool unreadable = false;
+
+  static BOOL CALLBACK Type(HMODULE, LPWSTR type, LONG_PTR walk) {
+    reinterpret_cast<ResourceWalk*>(walk)->types.emplace_back(type);
+    return TRUE;
+  }
+  static BOOL CALLBACK Name(HMODULE, LPCWSTR type, LPWSTR name, LONG_PTR walk) {
+    reinterpret_cast<ResourceWalk*>(walk)->names.emplace_back(ResourceId(type), ResourceId(name));
+    return TRUE;
+  }
+  static BOOL CALLBACK Language(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language, LONG_PTR walk) {
+    const HRSRC found = FindResourceExW(module, type, name, language);
+    const HGLOBAL data = found ? LoadResource(module, found) : nullptr;
+    auto* self = reinterpret_cast<ResourceWalk*>(walk);
+    if (!data) {
+      self->unreadable = true;
+      return FALSE;
+    }
+    self->found.push_back(
+        {ResourceId(type), ResourceId(name), language,
+         std::string(static_cast<const char*>(LockResource(data)), SizeofResource(module, found))});
+    return TRUE;
+  }
+};
+
 std::vector<Resource> ResourcesOf(const std::wstring& exe) {
-  const HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  const HMODULE module =
+      LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   if (!module) throw std::runtime_error("cannot load setup.exe's resources");
   const std::unique_ptr<std::remove_pointer_t<HMODULE>, decltype(&FreeLibrary)> loaded(module, &FreeLibrary);
-  struct Walk {
-    HMODULE module;
-    std::vector<Resource> found;
-    std::vector<ResourceId> types;
-    std::vector<std::pair<ResourceId, ResourceId>> names;
-  } walk{module, {}, {}, {}};
-  EnumResourceTypesW(module, [](HMODULE, LPWSTR type, LONG_PTR w) {
-    reinterpret_cast<Walk*>(w)->types.emplace_back(type);
-    return TRUE;
-  }, reinterpret_cast<LONG_PTR>(&walk));
-  for (const ResourceId& type : walk.types) {
-    EnumResourceNamesW(module, type.Get(), [](HMODULE, LPCWSTR type, LPWSTR name, LONG_PTR w) {
-      reinterpret_cast<Walk*>(w)->names.emplace_back(ResourceId(type), ResourceId(name));
-      return TRUE;
-    }, reinterpret_cast<LONG_PTR>(&walk));
-  }
-  for (const auto& [type, name] : walk.names) {
-    EnumResourceLanguagesW(module, type.Get(), name.Get(), [](HMODULE m, LPCWSTR type, LPCWSTR name, WORD language, LONG_PTR w) {
-      const HRSRC found = FindResourceExW(m, type, name, language);
-      const HGLOBAL data = found ? LoadResource(m, found) : nullptr;
-      if (data) {
-        reinterpret_cast<Walk*>(w)->found.push_back(
-            {ResourceId(type), ResourceId(name), language,
-             std::string(static_cast<const char*>(LockResource(data)), SizeofResource(m, found))});
-      }
-      return TRUE;
-    }, reinterpret_cast<LONG_PTR>(&walk));
-  }
+  ResourceWalk walk;
+  const auto at = reinterpret_cast<LONG_PTR>(&walk);
+  EnumResourceTypesW(module, &ResourceWalk::Type, at);
+  for (const ResourceId& type : walk.types) EnumResourceNamesW(module, type.Get(), &ResourceWalk::Name, at);
+  for (const auto& [type, name] : walk.names)
+    EnumResourceLanguagesW(module, type.Get(), name.Get(), &ResourceWalk::Language, at);
+  if (walk.unreadable) throw std::runtime_error("a resource of setup.exe cannot be read");
   return walk.found;
 }
 
-bool IsLayout(const Resource& r) { return r.type.Get() == MAKEINTRESOURCEW(10) /* RT_RCDATA */ && r.name.text == L"TFORM1"; }
+bool IsLayout(const Resource& r) {
+  return r.type.Get() == MAKEINTRESOURCEW(10) /* RT_RCDATA */ && r.name.text == L"TFORM1";
+}
 
 // The executable's layout TFORM1, as text.
 std::string LayoutOf(const std::wstring& exe) {
@@ -801,7 +814,8 @@ std::string LayoutOf(const std::wstring& exe) {
   throw std::runtime_error("setup.exe has no layout TFORM1");
 }
 
-// Writes the executable's resources anew with its layout replaced by another text, or without it.
+// Writes the executable's resources anew with its layout replaced by another text, or without it
+// (all of them anew, since Wine's UpdateResourceW without data leaves a resource in place).
 void ReplaceLayout(const std::wstring& exe, const std::optional<std::string>& layout) {
   std::vector<Resource> resources = ResourcesOf(exe);
   for (Resource& r : resources)
