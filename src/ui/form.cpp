@@ -178,18 +178,21 @@ void TForm::CreateWindowHandle(const std::wstring& className) {
 }
 
 void TForm::Show() {
-  if (!shown_ && centreOnDesktop_) {
-    RECT outer;
-    GetWindowRect(Handle(), &outer);
-    const int x = core::CentredEdge(GetSystemMetrics(SM_CXVIRTUALSCREEN), outer.right - outer.left);
-    const int y = core::CentredEdge(GetSystemMetrics(SM_CYVIRTUALSCREEN), outer.bottom - outer.top);
-    SetWindowPos(Handle(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-  ShowWindow(Handle(), SW_SHOW);
   if (!shown_) {
     shown_ = true;
+    if (centreOnDesktop_) {
+      RECT outer;
+      GetWindowRect(Handle(), &outer);
+      const int x = core::CentredEdge(GetSystemMetrics(SM_CXVIRTUALSCREEN), outer.right - outer.left);
+      const int y = core::CentredEdge(GetSystemMetrics(SM_CYVIRTUALSCREEN), outer.bottom - outer.top);
+      SetWindowPos(Handle(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // Filled while still hidden, so that the window appears complete and is drawn once: entries
+    // built on a visible window would be drawn, then drawn again at the show (and under Wine
+    // every drawing costs its round trips to the server).
     for (const auto& control : controls_) control->Showing();
   }
+  ShowWindow(Handle(), SW_SHOW);
   UpdateWindow(Handle());
 }
 

@@ -27,7 +27,8 @@ class TForm : public TObject {
   HWND Handle() const { return handle_.get(); }
   TApplication& Application() const { return application_; }
 
-  // First show: placement, then visible; the controls learn that they are showing.
+  // First show: placement, the controls learn that they are showing (and fill themselves), then
+  // visible, drawn once.
   void Show();
   // Hide, then the destruction handler; run once by the application's teardown.
   void BeforeDestruction();
