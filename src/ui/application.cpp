@@ -25,11 +25,18 @@ TApplication::TApplication(HINSTANCE instance)
   // COM, for the accessibility service.
   comInitialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
 
+  // The icons of the taskbar entry, as the class's: given to the window at its creation, rather
+  // than set afterwards, which would make the system convert them again for each.
+  bigIcon_.reset(static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                               GetSystemMetrics(SM_CYICON), 0)));
+  smallIcon_.reset(static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0)));
   WNDCLASSEXW wc{};
-
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = WindowProc;
   wc.hInstance = instance_;
+  wc.hIcon = bigIcon_.get();
+  wc.hIconSm = smallIcon_.get();
   wc.lpszClassName = kWindowClass;
   RegisterClassExW(&wc);
 
@@ -39,20 +46,12 @@ TApplication::TApplication(HINSTANCE instance)
                                 GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0,
                                 0, nullptr, nullptr, instance_, nullptr));
   if (!handle_) throw EOSError(SystemErrorText(GetLastError()), GetLastError());
-
-  bigIcon_.reset(static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXICON),
-                                               GetSystemMetrics(SM_CYICON), 0)));
-  smallIcon_.reset(static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON,
-                                                 GetSystemMetrics(SM_CXSMICON),
-                                                 GetSystemMetrics(SM_CYSMICON), 0)));
-  SendMessageW(handle_.get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
-  SendMessageW(handle_.get(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
 }
 
 TApplication::~TApplication() {
   forms_.clear();
   handle_.reset();
+  UnregisterClassW(kWindowClass, instance_);  // before its icons go
   if (comInitialized_) CoUninitialize();
   Application = nullptr;
 }
