@@ -4,7 +4,6 @@
 #include "form.h"
 
 #include <core/app_title.h>
-#include <core/layout.h>
 
 #include <objbase.h>
 
