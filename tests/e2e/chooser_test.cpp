@@ -1,7 +1,7 @@
 // The target folder chooser end to end: the drive box, the folder list and the target field of the
 // real setup.exe, driven by mouse and keyboard on the session's test drives (session.d/chooser.sh):
 // M: a fixed disk labelled "Chooser", N: a CD-ROM drive without a disc, R: a removable drive.
-#include "driver.h"
+#include "setup_window.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +23,6 @@ const std::vector<std::wstring> kKitEntries = {L"M:\\", L"chooser", L"Kit", L"Al
 constexpr int kKitHighlighted = 2;
 
 const wchar_t kDriveError[] = L"Neplatn\u00e9 jm\u00e9no disku";
-
-const std::wstring& SetupExe() {
-  static const std::wstring path = DosPath(SETUP_EXE);
-  return path;
-}
-
-const std::wstring& RecorderExe() {
-  static const std::wstring path = DosPath(RECORDER_EXE);
-  return path;
-}
 
 // Reads a list's strings across processes: LB_GETCOUNT/LB_GETTEXTLEN/LB_GETTEXT or the CB_ ones.
 std::vector<std::wstring> Strings(HWND control, UINT count, UINT length, UINT text) {
@@ -110,26 +100,16 @@ POINT RowOnScreen(HWND list, int index) {
   return point;
 }
 
-struct ChooserWindow {
-  HWND form = nullptr;
-  HWND list = nullptr;    // DirectoryListBox1
-  HWND drives = nullptr;  // DriveComboBox1
-  HWND field = nullptr;   // Edit1
-
+// The setup window, its lists and its field read across processes.
+struct ChooserWindow : SetupWindow {
   std::vector<std::wstring> Entries() const { return Strings(list, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT); }
   int Highlighted() const { return static_cast<int>(Query(list, LB_GETCURSEL)); }
   std::vector<std::wstring> DriveEntries() const {
     return Strings(drives, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
   }
   std::wstring Drive() const { return TextOf(drives); }  // the selected entry's text
-  std::wstring Field() const { return TextOf(field); }
+  std::wstring Field() const { return TextOf(edit); }
 };
-
-HWND OnlyChild(HWND parent, const wchar_t* className) {
-  const std::vector<HWND> children = ChildWindows(parent, className);
-  if (children.size() != 1) throw std::runtime_error("the window has no single child of its class");
-  return children.front();
-}
 
 // The ways a user opens a folder list entry.
 enum class Open { DoubleClick, ClickThenEnter, ArrowsThenEnter };
@@ -146,9 +126,7 @@ class Chooser : public testing::Test {
     RemoveTree(kRoot);
     // A kit, with the recorder as its unpacker, among folders in mixed case, Czech, hidden ones
     // and a file.
-    MakeFolder(kKit);
-    CopyFileTo(RecorderExe(), kKit + L"\\setup.dat");
-    WriteBytes(kKit + L"\\data.dat", "an archive\n");
+    MakeKit(kKit);
     WriteBytes(kKit + L"\\Zeta.txt", "a file, not a folder\n");
     for (const wchar_t* name : {L"GAMA", L"beta", L"Delta\\Dole", L"\u010dtvrt\u00fd", L"Alfa", L".te\u010dka",
                                 L"Skryt\u00e1", L"Syst\u00e9m"})
@@ -168,16 +146,10 @@ class Chooser : public testing::Test {
   }
 
   static ChooserWindow WaitForChooser(const Process& setup) {
-    ChooserWindow w;
-    w.form = WaitForWindow(setup.Id(), L"TForm1", L"Setup");
-    w.list = OnlyChild(w.form, L"ListBox");
-    w.drives = OnlyChild(w.form, L"ComboBox");
-    w.field = OnlyChild(w.form, L"Edit");
-    // The window shows first; the lists fill as it does.
+    const ChooserWindow w{WaitForSetupWindow(setup)};
+    // The lists are read once they have filled.
     if (!WaitUntil([&] { return Query(w.list, LB_GETCOUNT) > 0 && Query(w.drives, CB_GETCOUNT) > 0; }))
       throw std::runtime_error("the lists stay empty");
-    Activate(w.form);
-    if (!WaitUntil([&] { return FocusOf(w.form) == w.list; })) throw std::runtime_error("the list has no focus");
     return w;
   }
 
@@ -254,7 +226,7 @@ class Chooser : public testing::Test {
   // Unpack, then what the unpacker was started with.
   Record Unpack(const Process& setup) {
     PressKeys({VK_MENU, 'R'});
-    if (!setup.WaitForExit() || !setup.WaitForJob()) throw std::runtime_error("setup.exe did not end");
+    Finish(setup);
     const std::vector<Record> records = ReadRecords(recordFile_);
     if (records.size() != 1) throw std::runtime_error("the unpacker did not start exactly once");
     return records.front();
@@ -331,7 +303,7 @@ TEST_F(Chooser, TypedTextSurvivesNoOpsAndGoesWithTheNextChange) {
   const Process setup = StartSetup(kKit);
   const ChooserWindow w = WaitForChooser(setup);
   const std::wstring typed = L"D:\\Vlastn\u00ed";
-  ClickMiddle(w.field);
+  ClickMiddle(w.edit);
   PressKeys({VK_END});
   PressKeys({VK_SHIFT, VK_HOME});
   TypeText(typed);

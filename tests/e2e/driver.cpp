@@ -1,5 +1,7 @@
 #include "driver.h"
 
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -8,16 +10,6 @@ namespace e2e {
 namespace {
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
-
-std::string Narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                       0, nullptr, nullptr);
-  std::string out(size, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
 
 std::wstring Widen(const std::string& text) {
   if (text.empty()) return {};
@@ -28,7 +20,7 @@ std::wstring Widen(const std::string& text) {
 }
 
 [[noreturn]] void FailWithError(const std::string& what, DWORD error = GetLastError()) {
-  Fail(what + ": " + Narrow(SystemMessage(error)) + " (" + std::to_string(error) + ")");
+  Fail(what + ": " + Utf8(SystemMessage(error)) + " (" + std::to_string(error) + ")");
 }
 
 // The test's environment with the extra variables set, as a block for CreateProcessW.
@@ -69,12 +61,6 @@ DWORD ProcessOf(HWND window) {
   DWORD id = 0;
   GetWindowThreadProcessId(window, &id);
   return id;
-}
-
-RECT ScreenRectOf(HWND window) {
-  RECT rect{};
-  GetWindowRect(window, &rect);
-  return rect;
 }
 
 void SendInputs(std::vector<INPUT>& inputs) {
@@ -172,12 +158,13 @@ bool ShowsErrorIcon(HWND iconControl) {
   return differ * 20 < size * size;  // under 5% off
 }
 
-std::string ReadBytes(const std::wstring& path) {
+// The file's bytes; nothing if there is no such file.
+std::optional<std::string> BytesOf(const std::wstring& path) {
   HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (raw == INVALID_HANDLE_VALUE) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return {};
-    FailWithError("cannot open " + Narrow(path));
+    FailWithError("cannot open " + Utf8(path));
   }
   const Handle file(raw);
   std::string bytes;
@@ -219,6 +206,15 @@ void ClickAt(POINT point) {
 }  // namespace
 
 Process Process::Start(const std::wstring& exe, const std::wstring& workingDir, const Environment& extraEnv) {
+  return Launch(exe, workingDir, extraEnv, 0);
+}
+
+Process Process::StartWithoutConsole(const std::wstring& exe, const std::wstring& workingDir) {
+  return Launch(exe, workingDir, {}, DETACHED_PROCESS);
+}
+
+Process Process::Launch(const std::wstring& exe, const std::wstring& workingDir, const Environment& extraEnv,
+                        DWORD creationFlags) {
   Handle job(CreateJobObjectW(nullptr, nullptr));
   if (!job) FailWithError("CreateJobObjectW");
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -233,9 +229,10 @@ Process Process::Start(const std::wstring& exe, const std::wstring& workingDir, 
   PROCESS_INFORMATION info{};
   // Suspended until it is in the job, so that nothing it starts escapes the count.
   if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                      CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, environment.data(), workingDir.c_str(),
+                      CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | creationFlags, environment.data(),
+                      workingDir.c_str(),
                       &startup, &info))
-    FailWithError("cannot start " + Narrow(exe) + " in " + Narrow(workingDir));
+    FailWithError("cannot start " + Utf8(exe) + " in " + Utf8(workingDir));
   Handle process(info.hProcess);
   const Handle thread(info.hThread);
   if (!AssignProcessToJobObject(job.get(), process.get())) {
@@ -247,12 +244,7 @@ Process Process::Start(const std::wstring& exe, const std::wstring& workingDir, 
   return Process(std::move(job), std::move(process), info.dwProcessId);
 }
 
-std::optional<DWORD> Process::WaitForExit(Duration timeout) const {
-  if (WaitForSingleObject(process_.get(), static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) return {};
-  DWORD code = 0;
-  GetExitCodeProcess(process_.get(), &code);
-  return code;
-}
+std::optional<DWORD> Process::WaitForExit(Duration timeout) const { return e2e::WaitForExit(process_.get(), timeout); }
 
 bool Process::Running() const { return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
 
@@ -262,18 +254,42 @@ bool Process::WaitForJob(Duration timeout) const {
 
 DWORD Process::ProcessesStarted() const { return Accounting(job_.get()).TotalProcesses - 1; }
 
+std::optional<DWORD> WaitForExit(HANDLE process, Duration timeout) {
+  if (WaitForSingleObject(process, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) return {};
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  return code;
+}
+
 std::optional<DWORD> RunToEnd(const std::wstring& commandLine, Duration timeout) {
   std::wstring line = commandLine;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-    FailWithError("cannot run " + Narrow(commandLine));
+    FailWithError("cannot run " + Utf8(commandLine));
   const Handle process(info.hProcess), thread(info.hThread);
-  if (WaitForSingleObject(process.get(), static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) return {};
-  DWORD code = 0;
-  GetExitCodeProcess(process.get(), &code);
+  const std::optional<DWORD> code = WaitForExit(process.get(), timeout);
+  if (!code) TerminateProcess(process.get(), 1);
   return code;
+}
+
+Handle FindUnpacker(DWORD setupId) {
+  const Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    if (entry.th32ParentProcessID == setupId && _wcsicmp(entry.szExeFile, L"setup.dat") == 0)
+      return Handle(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+  }
+  return nullptr;
+}
+
+HWND WaitForUnpackerConsole(Duration timeout) {
+  static constexpr wchar_t kClass[] = L"WineConsoleClass", kTitle[] = L"Setup \u2013 rozbalov\u00e1n\u00ed";
+  HWND console = nullptr;
+  WaitUntil([&] { return (console = FindWindowW(kClass, kTitle)) != nullptr; }, timeout);
+  return console;
 }
 
 bool EndSession(DWORD processId) {
@@ -308,7 +324,7 @@ HWND FindProcessWindow(DWORD processId, const wchar_t* className, const wchar_t*
 HWND WaitForWindow(DWORD processId, const wchar_t* className, const wchar_t* title, Duration timeout) {
   HWND found = nullptr;
   WaitUntil([&] { return (found = FindProcessWindow(processId, className, title)) != nullptr; }, timeout);
-  if (!found) Fail("no window of class " + Narrow(className) + " appeared");
+  if (!found) Fail("no window of class " + Utf8(className) + " appeared");
   return found;
 }
 
@@ -316,6 +332,18 @@ std::vector<HWND> ChildWindows(HWND parent, const wchar_t* className) {
   std::vector<HWND> children;
   for (HWND w = nullptr; (w = FindWindowExW(parent, w, className, nullptr)) != nullptr;) children.push_back(w);
   return children;
+}
+
+HWND OnlyChild(HWND parent, const wchar_t* className) {
+  const std::vector<HWND> children = ChildWindows(parent, className);
+  if (children.size() != 1) Fail("the window has no single child of class " + Utf8(className));
+  return children.front();
+}
+
+RECT ScreenRectOf(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return rect;
 }
 
 std::wstring ClassOf(HWND window) {
@@ -357,7 +385,7 @@ void ClickClient(HWND window, POINT clientPoint) {
   const HWND hit = WindowFromPoint(point);
   if (hit != window && !IsChild(window, hit))
     Fail("the point (" + std::to_string(clientPoint.x) + "," + std::to_string(clientPoint.y) +
-         ") of the window is covered by a window of class " + Narrow(ClassOf(hit)));
+         ") of the window is covered by a window of class " + Utf8(ClassOf(hit)));
   ClickAt(point);
 }
 
@@ -404,6 +432,18 @@ void TypeText(const std::wstring& text) {
   SendInputs(inputs);
 }
 
+void ReplaceText(HWND edit, const std::wstring& text) {
+  ClickCentre(edit);
+  PressKeys({VK_END});
+  PressKeys({VK_SHIFT, VK_HOME});
+  if (text.empty()) {
+    PressKeys({VK_DELETE});
+  } else {
+    TypeText(text);
+  }
+  if (!WaitUntil([&] { return TextOf(edit) == text; })) Fail("the field did not take the typed text");
+}
+
 std::optional<MessageBoxInfo> WaitForMessageBox(DWORD processId, Duration timeout) {
   HWND box = nullptr;
   if (!WaitUntil([&] { return (box = FindProcessWindow(processId, L"#32770")) != nullptr; }, timeout)) return {};
@@ -426,7 +466,7 @@ void ClickButton(HWND box, const std::wstring& text) {
   for (HWND button : ChildWindows(box, L"Button")) {
     if (WithoutAccelerator(TextOf(button)) == text) return ClickCentre(button);
   }
-  Fail("the box has no button " + Narrow(text));
+  Fail("the box has no button " + Utf8(text));
 }
 
 Capture CaptureScreen(const RECT& rect) {
@@ -452,10 +492,38 @@ Capture CaptureClient(HWND window) {
   return CaptureScreen(rect);
 }
 
+void WriteBmp(const std::wstring& path, const Capture& c) {
+  const int stride = (c.width * 3 + 3) & ~3;
+  BITMAPFILEHEADER file{};
+  BITMAPINFOHEADER info{};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = file.bfOffBits + stride * c.height;
+  info.biSize = sizeof info;
+  info.biWidth = c.width;
+  info.biHeight = c.height;  // bottom-up
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biCompression = BI_RGB;
+  std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+  bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
+  for (int y = c.height - 1; y >= 0; --y) {
+    std::string row(stride, '\0');
+    for (int x = 0; x < c.width; ++x) {
+      const COLORREF p = c.At(x, y);
+      row[x * 3] = static_cast<char>(GetBValue(p));
+      row[x * 3 + 1] = static_cast<char>(GetGValue(p));
+      row[x * 3 + 2] = static_cast<char>(GetRValue(p));
+    }
+    bytes += row;
+  }
+  WriteBytes(path, bytes);
+}
+
 std::vector<Record> ReadRecords(const std::wstring& file) {
   std::vector<Record> records;
   std::optional<Record> current;
-  const std::string bytes = ReadBytes(file);
+  const std::string bytes = BytesOf(file).value_or("");
   size_t start = 0;
   for (size_t end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string line = bytes.substr(start, end - start);
@@ -487,22 +555,28 @@ void MakeFolder(const std::wstring& path) {
   for (size_t slash = path.find(L'\\', 3); ; slash = path.find(L'\\', slash + 1)) {
     const std::wstring part = path.substr(0, slash);
     if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-      FailWithError("cannot make the folder " + Narrow(part));
+      FailWithError("cannot make the folder " + Utf8(part));
     if (slash == std::wstring::npos) break;
   }
 }
 
 void CopyFileTo(const std::wstring& from, const std::wstring& to) {
-  if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) FailWithError("cannot copy " + Narrow(from) + " to " + Narrow(to));
+  if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) FailWithError("cannot copy " + Utf8(from) + " to " + Utf8(to));
 }
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
   HANDLE raw = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (raw == INVALID_HANDLE_VALUE) FailWithError("cannot write " + Narrow(path));
+  if (raw == INVALID_HANDLE_VALUE) FailWithError("cannot write " + Utf8(path));
   const Handle file(raw);
   DWORD written = 0;
   if (!::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
-    FailWithError("cannot write " + Narrow(path));
+    FailWithError("cannot write " + Utf8(path));
+}
+
+std::string ReadBytes(const std::wstring& path) {
+  std::optional<std::string> bytes = BytesOf(path);
+  if (!bytes) Fail("cannot read " + Utf8(path) + ": there is no such file");
+  return std::move(*bytes);
 }
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -525,6 +599,10 @@ void RemoveTree(const std::wstring& path) {
     } while (FindNextFileW(search.get(), &found));
   }
   RemoveDirectoryW(path.c_str());
+}
+
+std::wstring Join(const std::wstring& folder, const std::wstring& name) {
+  return folder.back() == L'\\' ? folder + name : folder + L'\\' + name;
 }
 
 std::wstring DosPath(const char* unixPath) {
@@ -554,6 +632,16 @@ std::wstring SystemMessage(DWORD error) {
   LocalFree(buffer);
   while (!text.empty() && iswspace(text.back())) text.pop_back();
   return text;
+}
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                       0, nullptr, nullptr);
+  std::string out(size, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
 }
 
 }  // namespace e2e

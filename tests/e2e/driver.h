@@ -44,6 +44,9 @@ class Process {
   // Starts exe with no arguments in workingDir, with the test's environment plus extraEnv.
   static Process Start(const std::wstring& exe, const std::wstring& workingDir,
                        const Environment& extraEnv = {});
+  // Starts it as the desktop does, with no console. Wine would otherwise attach it to the test's
+  // own console, and a console program it starts would share that one instead of getting its own.
+  static Process StartWithoutConsole(const std::wstring& exe, const std::wstring& workingDir);
 
   DWORD Id() const { return id_; }
   // The exit code once it has ended, or nothing if it is still running after the timeout.
@@ -55,6 +58,8 @@ class Process {
   DWORD ProcessesStarted() const;
 
  private:
+  static Process Launch(const std::wstring& exe, const std::wstring& workingDir, const Environment& extraEnv,
+                        DWORD creationFlags);
   Process(Handle job, Handle process, DWORD id)
       : job_(std::move(job)), process_(std::move(process)), id_(id) {}
   Handle job_;  // declared first: closing it last ends whatever is left
@@ -62,8 +67,19 @@ class Process {
   DWORD id_;
 };
 
-// Runs a command line (program and arguments) to its end; its exit code, or nothing on timeout.
+// A process's exit code once it has ended, or nothing if it is still running after the timeout.
+std::optional<DWORD> WaitForExit(HANDLE process, Duration timeout = kTimeout);
+
+// Runs a command line (program and arguments) to its end; its exit code, or nothing on timeout,
+// when the program is ended so that it does not outlive the test.
 std::optional<DWORD> RunToEnd(const std::wstring& commandLine, Duration timeout = kTimeout);
+
+// The kit's unpacker as setup.exe starts it: a process named setup.dat whose parent is setup.exe,
+// opened to wait for it; null if there is none.
+Handle FindUnpacker(DWORD setupId);
+// The unpacker's console window, titled by the unpacker when the console is its own, once it
+// appears; null if none does.
+HWND WaitForUnpackerConsole(Duration timeout = kTimeout);
 
 // Ends the logon for one process as the system does: asks each of its top-level windows (hidden
 // ones too) whether the logon may end, then tells each whether it ends. Returns whether all agreed.
@@ -76,6 +92,10 @@ HWND WaitForWindow(DWORD processId, const wchar_t* className, const wchar_t* tit
 HWND FindProcessWindow(DWORD processId, const wchar_t* className, const wchar_t* title = nullptr);
 // The direct children of a window with that class, in z-order.
 std::vector<HWND> ChildWindows(HWND parent, const wchar_t* className);
+// The one direct child of that class; throws if there is none or more than one.
+HWND OnlyChild(HWND parent, const wchar_t* className);
+// A window's rectangle on the screen, its frame included.
+RECT ScreenRectOf(HWND window);
 std::wstring ClassOf(HWND window);
 // A window's text read with WM_GETTEXT (works across processes, unlike GetWindowTextW).
 std::wstring TextOf(HWND window);
@@ -96,6 +116,9 @@ void ClickCloseBox(HWND window);
 void PressKeys(std::initializer_list<WORD> keys);
 // Types the text character by character as Unicode input.
 void TypeText(const std::wstring& text);
+// Replaces an edit control's text as a user does: clicks into it, selects all of it, types over it
+// (or deletes it for no text). Throws unless the control then reads text.
+void ReplaceText(HWND edit, const std::wstring& text);
 
 // A message box (dialog class "#32770") of the process.
 struct MessageBoxInfo {
@@ -117,6 +140,8 @@ struct Capture {
 };
 Capture CaptureScreen(const RECT& rect);
 Capture CaptureClient(HWND window);
+// Writes the pixels as a 24-bit BMP file.
+void WriteBmp(const std::wstring& path, const Capture& capture);
 
 // What one start of the recording stand-in saw (see recorder.cpp).
 struct Record {
@@ -135,11 +160,16 @@ std::vector<Record> ReadRecords(const std::wstring& file);
 void MakeFolder(const std::wstring& path);  // with its missing parents
 void CopyFileTo(const std::wstring& from, const std::wstring& to);
 void WriteBytes(const std::wstring& path, const std::string& bytes);
+std::string ReadBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 void RemoveTree(const std::wstring& path);
+// A path in a folder, which may end with a backslash as a drive's root does.
+std::wstring Join(const std::wstring& folder, const std::wstring& name);
 // A path of the build tree (a Unix path from the build) as Wine names it, e.g. Z:\work\....
 std::wstring DosPath(const char* unixPath);
 // The system's text for an error code, without its line break.
 std::wstring SystemMessage(DWORD error);
+// A text in UTF-8, for messages and files.
+std::string Utf8(const std::wstring& text);
 
 }  // namespace e2e

@@ -1,10 +1,8 @@
 // The installer end to end: setup.exe started in a kit folder and driven as a user drives it, with
 // the recording stand-in as the kit's unpacker (setup.dat) beside a data.dat.
-#include "driver.h"
+#include "setup_window.h"
 
 #include <gtest/gtest.h>
-
-#include <stdexcept>
 
 namespace {
 
@@ -12,61 +10,6 @@ using namespace e2e;
 
 // Every test works below this folder; it is made afresh for each test and removed after it.
 const std::wstring kRoot = L"C:\\e2e";
-
-const std::wstring& SetupExe() {
-  static const std::wstring path = DosPath(SETUP_EXE);
-  return path;
-}
-
-const std::wstring& RecorderExe() {
-  static const std::wstring path = DosPath(RECORDER_EXE);
-  return path;
-}
-
-std::wstring Join(const std::wstring& folder, const std::wstring& name) {
-  return folder.back() == L'\\' ? folder + name : folder + L'\\' + name;
-}
-
-// The setup window with its target field and its two buttons.
-struct SetupWindow {
-  HWND form = nullptr;
-  HWND edit = nullptr;
-  HWND unpack = nullptr;  // SpeedButton1 "&Rozbal"
-  HWND cancel = nullptr;  // SpeedButton2 "&Storno"
-};
-
-HWND ButtonReading(HWND form, const std::wstring& caption) {
-  for (HWND button : ChildWindows(form, L"Button")) {
-    if (TextOf(button) == caption) return button;
-  }
-  throw std::runtime_error("the window has no button reading the caption");
-}
-
-SetupWindow WaitForSetupWindow(const Process& setup) {
-  SetupWindow window;
-  window.form = WaitForWindow(setup.Id(), L"TForm1", L"Setup");
-  const std::vector<HWND> edits = ChildWindows(window.form, L"Edit");
-  if (edits.size() != 1) throw std::runtime_error("the window has no single target field");
-  window.edit = edits.front();
-  window.unpack = ButtonReading(window.form, L"&Rozbal");
-  window.cancel = ButtonReading(window.form, L"&Storno");
-  Activate(window.form);
-  return window;
-}
-
-// Replaces the target field's text as a user does: click into it, select all of it, type over it.
-void TypeTarget(const SetupWindow& window, const std::wstring& text) {
-  ClickCentre(window.edit);
-  PressKeys({VK_END});
-  PressKeys({VK_SHIFT, VK_HOME});
-  if (text.empty()) {
-    PressKeys({VK_DELETE});
-  } else {
-    TypeText(text);
-  }
-  if (!WaitUntil([&] { return TextOf(window.edit) == text; }))
-    throw std::runtime_error("the target field did not take the typed text");
-}
 
 class Installer : public testing::Test {
  protected:
@@ -80,30 +23,15 @@ class Installer : public testing::Test {
     for (const std::wstring& file : filesOutside_) DeleteFileW(file.c_str());
   }
 
-  // A kit folder: the stand-in as setup.dat beside a data.dat, unless told to leave setup.dat out
-  // or to put bytes that are no program in its place.
+  // A kit folder (see e2e::MakeKit), whose files are removed after the test even outside kRoot.
   void MakeKit(const std::wstring& folder, const std::optional<std::string>& setupDatBytes = {}) {
-    MakeFolder(folder);
-    const std::wstring unpacker = Join(folder, L"setup.dat"), archive = Join(folder, L"data.dat");
-    if (setupDatBytes) {
-      if (!setupDatBytes->empty()) WriteBytes(unpacker, *setupDatBytes);
-    } else {
-      CopyFileTo(RecorderExe(), unpacker);
-    }
-    WriteBytes(archive, "an archive\n");
-    if (folder.rfind(kRoot, 0) != 0) filesOutside_.insert(filesOutside_.end(), {unpacker, archive});
+    e2e::MakeKit(folder, setupDatBytes);
+    if (folder.rfind(kRoot, 0) != 0)
+      filesOutside_.insert(filesOutside_.end(), {Join(folder, L"setup.dat"), Join(folder, L"data.dat")});
   }
 
   Process StartSetup(const std::wstring& workingDir, const std::wstring& exe = SetupExe()) {
     return Process::Start(exe, workingDir, {{L"SETUP_RECORD_FILE", recordFile_}});
-  }
-
-  // Waits for setup.exe and everything it started to end; its exit code.
-  DWORD Finish(const Process& setup) {
-    const std::optional<DWORD> code = setup.WaitForExit();
-    if (!code) throw std::runtime_error("setup.exe did not end");
-    if (!setup.WaitForJob()) throw std::runtime_error("what setup.exe started did not end");
-    return *code;
   }
 
   std::vector<Record> Records() const { return ReadRecords(recordFile_); }
@@ -137,7 +65,7 @@ TEST_P(Unpack, StartsTheKitsUnpackerOnceWithTheTargetAfterTheWindowHasGone) {
   const Process setup = StartSetup(c.kit);
   const SetupWindow window = WaitForSetupWindow(setup);
   EXPECT_EQ(TextOf(window.edit), L"C:\\");
-  if (c.typed) TypeTarget(window, *c.typed);
+  if (c.typed) ReplaceText(window.edit, *c.typed);
   if (c.press == Press::Click) {
     ClickCentre(window.unpack);
   } else {
@@ -212,12 +140,10 @@ TEST_F(Installer, EmptyTargetKeepsTheWindowAndUnpackWorksAfterTyping) {
   MakeKit(kit);
   const Process setup = StartSetup(kit);
   const SetupWindow window = WaitForSetupWindow(setup);
-  TypeTarget(window, L"");
+  ReplaceText(window.edit, L"");
   // Focus away from the field, so that Unpack has to bring it back.
-  const std::vector<HWND> lists = ChildWindows(window.form, L"ListBox");
-  ASSERT_EQ(lists.size(), 1u);
-  ClickCentre(lists.front());
-  ASSERT_TRUE(WaitUntil([&] { return FocusOf(window.form) == lists.front(); }));
+  ClickCentre(window.list);
+  ASSERT_TRUE(WaitUntil([&] { return FocusOf(window.form) == window.list; }));
 
   ClickCentre(window.unpack);
   EXPECT_TRUE(WaitUntil([&] { return FocusOf(window.form) == window.edit; })) << "the focus goes to the field";
@@ -251,7 +177,7 @@ TEST_P(Leave, StartsNothingAndExitsWithZero) {
   MakeKit(kit);
   const Process setup = StartSetup(kit);
   const SetupWindow window = WaitForSetupWindow(setup);
-  TypeTarget(window, L"D:\\Hry");
+  ReplaceText(window.edit, L"D:\\Hry");
   GetParam().leave(window);
 
   EXPECT_EQ(Finish(setup), 0u);

@@ -13,26 +13,13 @@
 //   visible_setup_windows=<visible top-level windows of class TForm1 titled "Setup">
 //   end
 // Appending means a second start shows as a second record. A missing variable records nothing.
-#include <windows.h>
+#include "driver.h"  // ReadRecords reads what this writes
 
-#include <memory>
 #include <string>
 
 namespace {
 
-struct HandleCloser {
-  void operator()(HANDLE h) const { CloseHandle(h); }
-};
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                       0, nullptr, nullptr);
-  std::string out(size, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
+using e2e::Utf8;
 
 std::string Escaped(const std::wstring& value) {
   std::string out;
@@ -111,7 +98,7 @@ int wmain(int argc, wchar_t** argv) {
   HANDLE raw = CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (raw == INVALID_HANDLE_VALUE) return 1;
-  const std::unique_ptr<void, HandleCloser> out(raw);
+  const e2e::Handle out(raw);
   DWORD written = 0;
   const BOOL ok = WriteFile(out.get(), record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
   return ok && written == record.size() ? 0 : 1;

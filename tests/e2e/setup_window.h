@@ -1,12 +1,46 @@
 #pragma once
-// The setup window as a test finds it: the form and its five windowed controls.
+// setup.exe as the tests meet it: the programs the build made, a kit for them, and the setup window
+// with its five windowed controls. The test executable is told where the programs are.
 #include "driver.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace e2e {
+
+inline const std::wstring& SetupExe() {
+  static const std::wstring path = DosPath(SETUP_EXE);
+  return path;
+}
+
+// The unpacker's stand-in that records how it was started (recorder.cpp).
+inline const std::wstring& RecorderExe() {
+  static const std::wstring path = DosPath(RECORDER_EXE);
+  return path;
+}
+
+// A kit folder, made with its missing parents: the recording stand-in as the unpacker setup.dat
+// beside an archive data.dat. Given setupDat, those bytes are setup.dat instead; empty, there is no
+// setup.dat at all.
+inline void MakeKit(const std::wstring& folder, const std::optional<std::string>& setupDat = {}) {
+  MakeFolder(folder);
+  const std::wstring unpacker = Join(folder, L"setup.dat");
+  if (!setupDat) {
+    CopyFileTo(RecorderExe(), unpacker);
+  } else if (!setupDat->empty()) {
+    WriteBytes(unpacker, *setupDat);
+  }
+  WriteBytes(Join(folder, L"data.dat"), "an archive\n");
+}
+
+// Waits for setup.exe and everything it started to end; its exit code.
+inline DWORD Finish(const Process& setup) {
+  const std::optional<DWORD> code = setup.WaitForExit();
+  if (!code) throw std::runtime_error("setup.exe did not end");
+  if (!setup.WaitForJob()) throw std::runtime_error("what setup.exe started did not end");
+  return *code;
+}
 
 struct SetupWindow {
   HWND form = nullptr;
@@ -16,13 +50,6 @@ struct SetupWindow {
   HWND unpack = nullptr;  // SpeedButton1 "&Rozbal"
   HWND cancel = nullptr;  // SpeedButton2 "&Storno"
 };
-
-// The one child window of that class.
-inline HWND OnlyChild(HWND parent, const wchar_t* className) {
-  const std::vector<HWND> children = ChildWindows(parent, className);
-  if (children.size() != 1) throw std::runtime_error("the window has no single child of a class it needs");
-  return children.front();
-}
 
 inline HWND ButtonReading(HWND form, const std::wstring& caption) {
   for (HWND button : ChildWindows(form, L"Button"))

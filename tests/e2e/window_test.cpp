@@ -25,11 +25,6 @@ const std::wstring kRoot = L"C:\\Instalace";
 const std::wstring kKit = kRoot + L"\\Melovar 1.3";
 const std::wstring kRecordFile = kRoot + L"\\record.txt";
 
-const std::wstring& SetupExe() {
-  static const std::wstring path = DosPath(SETUP_EXE);
-  return path;
-}
-
 // build/<tree>/artifacts: files a person looks at after the run (the window's screenshot).
 std::wstring ArtifactsFolder() {
   std::string build = SETUP_EXE;
@@ -170,9 +165,7 @@ class Window : public testing::Test {
  protected:
   void SetUp() override {
     RemoveTree(kRoot);
-    MakeFolder(kKit);
-    CopyFileTo(DosPath(RECORDER_EXE), kKit + L"\\setup.dat");
-    WriteBytes(kKit + L"\\data.dat", "an archive\n");
+    MakeKit(kKit);
   }
 
   void TearDown() override {
@@ -193,12 +186,7 @@ class Window : public testing::Test {
   }
 
   // Waits for setup.exe and all it started to end; its exit code.
-  DWORD Finish() {
-    const std::optional<DWORD> code = setup_->WaitForExit();
-    if (!code) throw std::runtime_error("setup.exe did not end");
-    if (!setup_->WaitForJob()) throw std::runtime_error("what setup.exe started did not end");
-    return *code;
-  }
+  DWORD Finish() { return e2e::Finish(*setup_); }
 
   size_t UnpackerStarts() const { return ReadRecords(kRecordFile).size(); }
 
@@ -409,35 +397,6 @@ std::set<std::pair<int, int>> CaptionOf(const ClientPixels& pixels, const Rect& 
     for (int x = 2; x < button.width - 2; ++x)
       if (pixels.At(button.left + x, button.top + y) == TextColour()) text.insert({x, y});
   return text;
-}
-
-// A 24-bit BMP of the captured pixels.
-void WriteBmp(const std::wstring& path, const Capture& c) {
-  const int stride = (c.width * 3 + 3) & ~3;
-  BITMAPFILEHEADER file{};
-  BITMAPINFOHEADER info{};
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof file + sizeof info;
-  file.bfSize = file.bfOffBits + stride * c.height;
-  info.biSize = sizeof info;
-  info.biWidth = c.width;
-  info.biHeight = c.height;  // bottom-up
-  info.biPlanes = 1;
-  info.biBitCount = 24;
-  info.biCompression = BI_RGB;
-  std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
-  bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
-  for (int y = c.height - 1; y >= 0; --y) {
-    std::string row(stride, '\0');
-    for (int x = 0; x < c.width; ++x) {
-      const COLORREF p = c.At(x, y);
-      row[x * 3] = static_cast<char>(GetBValue(p));
-      row[x * 3 + 1] = static_cast<char>(GetGValue(p));
-      row[x * 3 + 2] = static_cast<char>(GetRValue(p));
-    }
-    bytes += row;
-  }
-  WriteBytes(path, bytes);
 }
 
 // The picture fills the client area: exact colours on rows well inside a band, and on every row of
