@@ -87,19 +87,6 @@ core::VolumeCase VolumeCaseOf(const std::wstring& folder) {
   return volume;
 }
 
-// Restores the DC's state, clipping included, at the end of the scope.
-class SavedDC {
- public:
-  explicit SavedDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
-  ~SavedDC() { RestoreDC(dc_, saved_); }
-  SavedDC(const SavedDC&) = delete;
-  SavedDC& operator=(const SavedDC&) = delete;
-
- private:
-  HDC dc_;
-  int saved_;
-};
-
 // Where a row's picture and text go, in pixels on this display.
 struct RowLayout {
   int pictureLeft;

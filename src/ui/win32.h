@@ -79,6 +79,19 @@ class Selected {
   HGDIOBJ old_;
 };
 
+// Restores the DC's state, clipping included, at the end of the scope.
+class SavedDC {
+ public:
+  explicit SavedDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
+  ~SavedDC() { RestoreDC(dc_, saved_); }
+  SavedDC(const SavedDC&) = delete;
+  SavedDC& operator=(const SavedDC&) = delete;
+
+ private:
+  HDC dc_;
+  int saved_;
+};
+
 // An off-screen bitmap to paint into, copied to the target DC at the end of the scope.
 class BufferedPaint {
  public:
