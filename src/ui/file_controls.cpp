@@ -194,21 +194,20 @@ void TDirectoryListBox::OpenDirectory(const std::wstring& folder) {
   if (core::RequestChangesNothing(full, directory_, caseSensitive)) return;
   CheckIsFolder(full);
 
+  // A refusal leaves the working directory where the list is, and reports the system's reason.
+  const auto enter = [this](const wchar_t* path) {
+    if (SetCurrentDirectoryW(path)) return;
+    const DWORD error = GetLastError();
+    SetCurrentDirectoryW(directory_.c_str());
+    throw core::IoError(error);
+  };
   // Another drive is made current first, as a drive of its own: it may refuse (no medium).
   const std::optional<wchar_t> drive = core::DriveLetterOf(full);
   if (drive && drive != core::DriveLetterOf(directory_)) {
     const wchar_t bareDrive[] = {full[0], L':', L'\0'};
-    if (!SetCurrentDirectoryW(bareDrive)) {
-      const DWORD error = GetLastError();
-      SetCurrentDirectoryW(directory_.c_str());
-      throw core::IoError(error);
-    }
+    enter(bareDrive);
   }
-  if (!SetCurrentDirectoryW(full.c_str())) {
-    const DWORD error = GetLastError();
-    SetCurrentDirectoryW(directory_.c_str());  // back where the list is
-    throw core::IoError(error);
-  }
+  enter(full.c_str());
   directory_ = CurrentDirectory();
   BuildEntries();
   Raise(onChange_);
@@ -225,7 +224,7 @@ void TDirectoryListBox::BuildEntries() {
 
   // A folder may hold thousands: the list is filled with drawing off, its storage reserved at
   // once, and each string handed straight to the list box's own procedure (a sent message would
-  // make the round through our routing, which costs a property look-up each).
+  // make the round through the system and our routing for each).
   DefaultProc(WM_SETREDRAW, FALSE, 0);
   DefaultProc(LB_RESETCONTENT, 0, 0);
   size_t characters = 0;
