@@ -7,6 +7,7 @@ packages=(
   cmake make g++ python3 googletest zlib1g-dev         # native build and unit tests
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 libz-mingw-w64-dev   # Windows builds
   wine wine64 fonts-wine xvfb xauth                     # running the Windows build
+  fonts-droid-fallback                                  # Japanese letters for the tests of names
   imagemagick                                           # screenshots to PNG
   nsis                                                  # the benchmark's comparison installer
   locales                                               # a Czech locale for Wine (below)

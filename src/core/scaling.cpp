@@ -18,6 +18,13 @@ Bounds ScaleBounds(const Bounds& b, int numerator, int denominator) {
   return {left, top, right - left, bottom - top};
 }
 
+bool TextHeightFits(int measured, int designTextHeight, int dpi, int designDpi) {
+  // |measured - wanted| <= wanted / 10, in whole numbers: wanted = designTextHeight * dpi / designDpi.
+  const std::int64_t wanted = static_cast<std::int64_t>(designTextHeight) * dpi;
+  const std::int64_t miss = static_cast<std::int64_t>(measured) * designDpi - wanted;
+  return (miss < 0 ? -miss : miss) * 10 <= wanted;
+}
+
 int CentredEdge(int desktopSize, int windowSize) {
   const int edge = (desktopSize - windowSize) / 2;
   return edge < 0 ? 0 : edge;

@@ -16,6 +16,11 @@ int ScaleValue(int value, int numerator, int denominator);
 // Scales the edges, not the sizes, so controls that touch keep touching.
 Bounds ScaleBounds(const Bounds& b, int numerator, int denominator);
 
+// Whether a face gives the layout's text height on this display: the measured height of "0" within
+// a tenth of designTextHeight * dpi / designDpi. A bitmap face that has no size near the converted
+// font height misses it, and a layout scaled by its measure would not follow the display.
+bool TextHeightFits(int measured, int designTextHeight, int dpi, int designDpi);
+
 // Placement at the desktop's centre, measured from the primary screen's corner:
 // (desktop - window) / 2 with the fraction dropped, never negative.
 int CentredEdge(int desktopSize, int windowSize);

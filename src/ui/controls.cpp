@@ -7,6 +7,7 @@
 
 #include <core/text.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -247,12 +248,20 @@ void TSpeedButton::PaintButton(HDC dc) const {
   RECT r;
   GetClientRect(Handle(), &r);
   Owner().PaintBackground(dc, POINT{bounds_.left, bounds_.top}, this);
+  // The frame and the pressed caption's shift are a pixel at the layout's scale, wider on a
+  // display the layout is scaled up for.
+  const int pixel = std::max(1, Owner().Scaled(1));
+  std::vector<UINT> edges;  // from the outside in, a pixel each
   if (down_) {
-    DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+    edges = {BDR_SUNKENOUTER};
   } else if (hot_ || !flat_) {
-    DrawEdge(dc, &r, flat_ ? BDR_RAISEDINNER : BDR_RAISED, BF_RECT);
+    edges = flat_ ? std::vector<UINT>{BDR_RAISEDINNER} : std::vector<UINT>{BDR_RAISEDOUTER, BDR_RAISEDINNER};
   }
-  if (down_) OffsetRect(&r, 1, 1);
+  RECT frame = r;
+  for (const UINT edge : edges) {
+    for (int i = 0; i < pixel; ++i, InflateRect(&frame, -1, -1)) DrawEdge(dc, &frame, edge, BF_RECT);
+  }
+  if (down_) OffsetRect(&r, pixel, pixel);
   Selected selected(dc, Owner().Font());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, IsWindowEnabled(Handle()) ? Owner().FontColor() : GetSysColor(COLOR_GRAYTEXT));
@@ -355,6 +364,18 @@ std::wstring TEdit::Text() const {
   std::wstring text(GetWindowTextLengthW(Handle()) + 1, L'\0');
   text.resize(GetWindowTextW(Handle(), text.data(), static_cast<int>(text.size())));
   return text;
+}
+
+// A path chosen or typed may name a folder in letters the window font lacks: the whole text is then
+// shown in a face that has them.
+LRESULT TEdit::Notify(UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+    WindowDC dc(Handle());
+    const HFONT font = Owner().FontFor(dc, Text());
+    if (reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)) != font)
+      SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+  return 0;
 }
 
 void TEdit::SetText(const std::wstring& text) { SetWindowTextW(Handle(), text.c_str()); }

@@ -148,6 +148,7 @@ class TEdit : public TControl {
   void SetProperty(const core::LayoutProperty& p) override;
   void CreateHandle() override;
   bool Windowless() const override { return false; }
+  LRESULT Notify(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   void Loaded() override;
 

@@ -249,7 +249,7 @@ void TDirectoryListBox::DrawItem(const DRAWITEMSTRUCT& item) const {
   const std::wstring text = core::EntryText(list_, item.itemID);
   const RowLayout layout{item.rcItem.left + Owner().Scaled(2 + 8 * entry.indent),
                          Owner().Scaled(kPictureSize), Owner().Scaled(4)};
-  DrawRow(item, Owner().Font(), layout, &text,
+  DrawRow(item, Owner().FontFor(item.hDC, text), layout, &text,
           [&entry](HDC dc, int left, int top, int size) { DrawFolderPicture(dc, entry.kind, left, top, size); });
 }
 
@@ -320,10 +320,10 @@ void TDriveComboBox::BuildEntries() {
 
   // The drop-down list as wide as its widest entry, so that labels and share names show whole.
   WindowDC dc(Handle());
-  Selected font(dc, Owner().Font());
   int widest = 0;
   for (const core::DriveEntry& entry : entries_) {
     SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.text.c_str()));
+    Selected font(dc, Owner().FontFor(dc, entry.text));
     SIZE extent{};
     GetTextExtentPoint32W(dc, entry.text.c_str(), static_cast<int>(entry.text.size()), &extent);
     widest = std::max(widest, static_cast<int>(extent.cx));
@@ -340,7 +340,7 @@ void TDriveComboBox::DrawItem(const DRAWITEMSTRUCT& item) const {
   const core::DriveEntry& entry = entries_[item.itemID];
   const RowLayout layout{item.rcItem.left + Owner().Scaled(2), Owner().Scaled(kPictureSize),
                          Owner().Scaled(4)};
-  DrawRow(item, Owner().Font(), layout, &entry.text,
+  DrawRow(item, Owner().FontFor(item.hDC, entry.text), layout, &entry.text,
           [&entry](HDC dc, int left, int top, int size) { DrawDrivePicture(dc, entry.picture, left, top, size); });
 }
 

@@ -7,6 +7,7 @@
 #include <core/text.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -15,6 +16,22 @@ namespace {
 std::wstring Upper(std::wstring text) {
   CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
   return text;
+}
+
+// The face the system gives for a font: empty when that font could not be made.
+std::wstring FaceOf(HDC dc, HGDIOBJ font) {
+  wchar_t face[LF_FACESIZE] = L"";
+  Selected selected(dc, font);
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  return face;
+}
+
+// The height of "0" in the font, the measure the layout is scaled by.
+int TextHeightOf(HDC dc, HGDIOBJ font) {
+  SIZE zero{};
+  Selected selected(dc, font);
+  GetTextExtentPoint32W(dc, L"0", 1, &zero);
+  return zero.cy;
 }
 
 }  // namespace
@@ -121,7 +138,8 @@ TNotifyEvent TForm::Handler(const core::LayoutProperty& p) const {
 
 void TForm::MakeFont() {
   WindowDC screen(nullptr);
-  fontHeight_ = core::ScaleValue(designFontHeight_, GetDeviceCaps(screen, LOGPIXELSY), designPixelsPerInch_);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  fontHeight_ = core::ScaleValue(designFontHeight_, dpi, designPixelsPerInch_);
   // The texts are Czech, and a bitmap face draws only the letters of the character set it is made
   // for. So the layout's face in the Central European set where the system has it, else a face of
   // the same text height that has those letters, else the layout's face as the system offers it.
@@ -134,18 +152,25 @@ void TForm::MakeFont() {
     fontName_ = face;
     charset_ = charset;
     font_ = CreateWindowFont(FW_NORMAL);
-    wchar_t chosen[LF_FACESIZE] = L"";
-    Selected selected(screen, font_.get());
-    GetTextFaceW(screen, LF_FACESIZE, chosen);
-    if (lstrcmpiW(chosen, face) == 0) break;
+    if (lstrcmpiW(FaceOf(screen, font_.get()).c_str(), face) == 0) break;
   }
-  SIZE zero{};
-  {
-    Selected selected(screen, font_.get());
-    GetTextExtentPoint32W(screen, L"0", 1, &zero);
+  int textHeight = TextHeightOf(screen, font_.get());
+  // A bitmap face has a few sizes only; where none is near the converted height (MS Sans Serif
+  // above 120 DPI), a scalable face of its kind at that height, so the window follows the display.
+  if (!core::TextHeightFits(textHeight, designTextHeight_, dpi, designPixelsPerInch_)) {
+    for (const wchar_t* face : {L"Microsoft Sans Serif", L"Tahoma"}) {
+      const std::wstring bitmapFace = std::exchange(fontName_, face);
+      GdiObject scalable = CreateWindowFont(FW_NORMAL);
+      if (lstrcmpiW(FaceOf(screen, scalable.get()).c_str(), face) == 0) {
+        font_ = std::move(scalable);
+        textHeight = TextHeightOf(screen, font_.get());
+        break;
+      }
+      fontName_ = bitmapFace;
+    }
   }
-  if (zero.cy > 0 && zero.cy != designTextHeight_) {
-    scaleNumerator_ = zero.cy;
+  if (textHeight > 0 && textHeight != designTextHeight_) {
+    scaleNumerator_ = textHeight;
     scaleDenominator_ = designTextHeight_;
   }
 }

@@ -2,6 +2,7 @@
 // A form: a top-level window built from a layout description among the executable's resources.
 // The derived class binds its fields and handlers by name, then loads the layout.
 #include "classes.h"
+#include "font_fallback.h"
 #include "win32.h"
 
 #include <core/layout.h>
@@ -46,6 +47,9 @@ class TForm : public TObject {
 
   // For the controls:
   HFONT Font() const { return static_cast<HFONT>(font_.get()); }
+  // The window font, or where it lacks letters of the text (a name), a font of its height that
+  // has them.
+  HFONT FontFor(HDC dc, const std::wstring& text) const { return fallback_.For(dc, Font(), text); }
   // The window font on this display in the given weight (FW_NORMAL is the window's own).
   GdiObject CreateWindowFont(int weight) const;
   COLORREF FontColor() const { return fontColor_; }
@@ -102,6 +106,7 @@ class TForm : public TObject {
   TNotifyEvent onCreate_, onDestroy_;
 
   GdiObject font_;
+  mutable FontFallback fallback_;
   int scaleNumerator_ = 1, scaleDenominator_ = 1;
   bool shown_ = false;
   bool destroying_ = false;

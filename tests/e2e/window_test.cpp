@@ -255,11 +255,14 @@ class DisplayResolution {
 struct ResolutionCase {
   const char* name;
   DWORD dpi;
-  // The text height of "0" in the window font there: MS Sans Serif -11 converted for the display
-  // (-14 at 120 pixels per inch) comes from the bitmap face's 120-dpi file, 16 pixels high.
-  int textHeight;
+  // The text height of "0" in the window font there, from..to. MS Sans Serif -11 converted for the
+  // display (-14 at 120 pixels per inch) comes from the bitmap face's 120-dpi file, 16 pixels high.
+  // That is its largest: above it a scalable face stands in, within a tenth of 13 * dpi / 96.
+  std::pair<int, int> textHeights;
+  // Where the text height is known: the client area and the spans from..to (the buttons touch, the
+  // list ends with Unpack). Zero elsewhere: the control edges are checked by the height alone.
   int clientWidth, clientHeight;
-  std::pair<int, int> cancelX, unpackX, listX;  // from..to: the buttons touch, the list ends with Unpack
+  std::pair<int, int> cancelX, unpackX, listX;
 };
 
 void PrintTo(const ResolutionCase& c, std::ostream* out) { *out << c.name; }
@@ -276,15 +279,22 @@ TEST_P(Geometry, ClientAreaAndWindowedControlsStandWhereTheLayoutScaledToTheText
 
   RECT client{};
   GetClientRect(w.form, &client);
-  EXPECT_EQ(client.right, c.clientWidth);
-  EXPECT_EQ(client.bottom, c.clientHeight);
-  EXPECT_EQ(ScaledEdge(kClientWidth, c.textHeight), c.clientWidth);
-  EXPECT_EQ(ScaledEdge(kClientHeight, c.textHeight), c.clientHeight);
+  // The text height the window measured, read back from its client width: 321 pixels at 13.
+  int textHeight = 0;
+  for (int h = c.textHeights.first; h <= c.textHeights.second; ++h)
+    if (ScaledEdge(kClientWidth, h) == client.right) textHeight = h;
+  ASSERT_NE(textHeight, 0) << "the client width " << client.right << " is the layout's for no text height from "
+                           << c.textHeights.first << " to " << c.textHeights.second;
+  EXPECT_EQ(client.bottom, ScaledEdge(kClientHeight, textHeight));
+  if (c.clientWidth) {
+    EXPECT_EQ(client.right, c.clientWidth);
+    EXPECT_EQ(client.bottom, c.clientHeight);
+  }
 
   for (const WindowedControl& control : kWindowedControls) {
     SCOPED_TRACE(control.name);
     const HWND child = control.text ? ButtonReading(w.form, control.text) : OnlyChild(w.form, control.className);
-    const Rect expected = Scaled(control.bounds, c.textHeight), actual = ClientRectOf(child);
+    const Rect expected = Scaled(control.bounds, textHeight), actual = ClientRectOf(child);
     if (control.closedHeightFollowsLayout) {
       EXPECT_EQ(actual, expected);
     } else {
@@ -298,10 +308,14 @@ TEST_P(Geometry, ClientAreaAndWindowedControlsStandWhereTheLayoutScaledToTheText
     const Rect r = ClientRectOf(child);
     return std::make_pair(r.left, r.left + r.width);
   };
-  EXPECT_EQ(xSpan(w.cancel), c.cancelX);
-  EXPECT_EQ(xSpan(w.unpack), c.unpackX);
-  EXPECT_EQ(xSpan(w.list), c.listX);
-  EXPECT_EQ(xSpan(w.edit).second, c.unpackX.second);
+  if (c.clientWidth) {
+    EXPECT_EQ(xSpan(w.cancel), c.cancelX);
+    EXPECT_EQ(xSpan(w.unpack), c.unpackX);
+    EXPECT_EQ(xSpan(w.list), c.listX);
+  }
+  EXPECT_EQ(xSpan(w.cancel).second, xSpan(w.unpack).first);
+  EXPECT_EQ(xSpan(w.edit).second, xSpan(w.unpack).second);
+  EXPECT_EQ(xSpan(w.list).second, xSpan(w.unpack).second);
 
   // A tool window at the desktop's centre that cannot be resized, minimised or maximised.
   RECT outer{};
@@ -313,13 +327,21 @@ TEST_P(Geometry, ClientAreaAndWindowedControlsStandWhereTheLayoutScaledToTheText
   EXPECT_TRUE(style & WS_SYSMENU);
   EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
 
+  // The window as drawn at this scale, kept for a person to look at: build/<tree>/artifacts.
+  ASSERT_TRUE(WaitUntil([&] { return CaptureClient(w.form).At(0, client.bottom - 1) == GradientRow(41); }))
+      << "the window was not painted";
+  MakeFolder(ArtifactsFolder());
+  WriteBmp(ArtifactsFolder() + L"\\setup-window-" + std::to_wstring(c.dpi) + L"dpi.bmp", CaptureScreen(outer));
+
   ExpectStillOpenThenCancel(w);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Displays, Geometry,
-    testing::Values(ResolutionCase{"At96Dpi", 96, 13, 321, 153, {183, 248}, {248, 313}, {5, 313}},
-                    ResolutionCase{"At120Dpi", 120, 16, 395, 188, {225, 305}, {305, 385}, {6, 385}}),
+    testing::Values(ResolutionCase{"At96Dpi", 96, {13, 13}, 321, 153, {183, 248}, {248, 313}, {5, 313}},
+                    ResolutionCase{"At120Dpi", 120, {16, 16}, 395, 188, {225, 305}, {305, 385}, {6, 385}},
+                    ResolutionCase{"At144Dpi", 144, {18, 21}, 0, 0, {}, {}, {}},
+                    ResolutionCase{"At192Dpi", 192, {24, 28}, 0, 0, {}, {}, {}}),
     [](const testing::TestParamInfo<ResolutionCase>& info) { return std::string(info.param.name); });
 
 
@@ -514,6 +536,138 @@ TEST_F(Window, FlatButtonsFrameFollowsThePointerAndTheLeftButton) {
     frameBecomes("none", "the pointer gone again");
   }
   EXPECT_EQ(FocusOf(w.form), w.edit);
+  ExpectStillOpenThenCancel(w);
+}
+
+// ---- names in other scripts ------------------------------------------------------------------
+
+// The faces of the system that have a glyph for every character of the text.
+std::vector<std::wstring> FacesWithGlyphsFor(const std::wstring& text) {
+  std::vector<std::wstring> all;
+  const HDC screen = GetDC(nullptr);
+  LOGFONTW any{};
+  any.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExW(
+      screen, &any,
+      [](const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM faces) {
+        auto& list = *reinterpret_cast<std::vector<std::wstring>*>(faces);
+        if (font->lfFaceName[0] != L'@' && std::find(list.begin(), list.end(), font->lfFaceName) == list.end())
+          list.push_back(font->lfFaceName);
+        return 1;
+      },
+      reinterpret_cast<LPARAM>(&all), 0);
+  std::vector<std::wstring> faces;
+  for (const std::wstring& face : all) {
+    const HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+    const HGDIOBJ old = SelectObject(screen, font);
+    std::vector<WORD> glyphs(text.size());
+    wchar_t chosen[LF_FACESIZE] = L"";
+    GetTextFaceW(screen, LF_FACESIZE, chosen);
+    if (face == chosen &&
+        GetGlyphIndicesW(screen, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                         GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR &&
+        std::find(glyphs.begin(), glyphs.end(), 0xFFFF) == glyphs.end())
+      faces.push_back(face);
+    SelectObject(screen, old);
+    DeleteObject(font);
+  }
+  ReleaseDC(nullptr, screen);
+  return faces;
+}
+
+// The text as the face draws it at the window font's height at 96 pixels per inch, in the window
+// text colour on the window colour, cut to the pixels its letters touch.
+Capture DrawnText(const std::wstring& face, const std::wstring& text) {
+  const HDC screen = GetDC(nullptr);
+  const HDC memory = CreateCompatibleDC(screen);
+  ReleaseDC(nullptr, screen);
+  const HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
+  const HGDIOBJ oldFont = SelectObject(memory, font);
+  SIZE size{};
+  GetTextExtentPoint32W(memory, text.c_str(), static_cast<int>(text.size()), &size);
+  const int width = size.cx + 8, height = size.cy + 8;
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+  RECT all{0, 0, width, height};
+  FillRect(memory, &all, GetSysColorBrush(COLOR_WINDOW));
+  SetBkMode(memory, TRANSPARENT);
+  SetTextColor(memory, GetSysColor(COLOR_WINDOWTEXT));
+  TextOutW(memory, 4, 4, text.c_str(), static_cast<int>(text.size()));
+  GdiFlush();
+  const auto at = [&](int x, int y) {  // a DIB's pixel is 0x00RRGGBB, a COLORREF 0x00BBGGRR
+    const DWORD pixel = static_cast<const DWORD*>(bits)[y * width + x];
+    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+  };
+  int left = width, top = height, right = -1, bottom = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (at(x, y) != GetSysColor(COLOR_WINDOW))
+        left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+  Capture ink;
+  if (right >= 0) {
+    ink.width = right - left + 1;
+    ink.height = bottom - top + 1;
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x) ink.pixels.push_back(at(x, y));
+  }
+  SelectObject(memory, oldBitmap);
+  SelectObject(memory, oldFont);
+  DeleteObject(bitmap);
+  DeleteObject(font);
+  DeleteDC(memory);
+  return ink;
+}
+
+// Whether the drawn text shows somewhere in the captured pixels, exactly.
+bool Shows(const Capture& where, const Capture& drawn) {
+  for (int dy = 0; dy + drawn.height <= where.height; ++dy) {
+    for (int dx = 0; dx + drawn.width <= where.width; ++dx) {
+      bool same = true;
+      for (int y = 0; y < drawn.height && same; ++y)
+        for (int x = 0; x < drawn.width && same; ++x) same = where.At(dx + x, dy + y) == drawn.At(x, y);
+      if (same) return true;
+    }
+  }
+  return false;
+}
+
+// A folder named in Japanese, letters that the window font (a Central European bitmap face) lacks:
+// its row shows the name as a face with glyphs for all of them draws it, not the window font's
+// default character.
+TEST_F(Window, AFolderNamedInLettersTheWindowFontLacksShowsThemInAFaceThatHasThem) {
+  const std::wstring name = L"\u65E5\u672C\u8A9E\u306E\u30D5\u30A9\u30EB\u30C0";  // "Japanese folder"
+  const std::vector<std::wstring> faces = FacesWithGlyphsFor(name);
+  ASSERT_FALSE(faces.empty()) << "no face of the system has Japanese letters";
+  ASSERT_EQ(std::find(faces.begin(), faces.end(), L"MS Sans Serif"), faces.end())
+      << "the window font has them itself";
+  MakeFolder(Join(kKit, name));
+
+  const SetupWindow w = StartWindow();
+  // C:\, Instalace, Melovar 1.3 (current), then its one subfolder.
+  constexpr int kRow = 3;
+  std::wstring shown(64, L'\0');
+  shown.resize(SendMessageW(w.list, LB_GETTEXT, kRow, reinterpret_cast<LPARAM>(shown.data())));
+  ASSERT_EQ(shown, name);
+  RECT row{};
+  ASSERT_NE(SendMessageW(w.list, LB_GETITEMRECT, kRow, reinterpret_cast<LPARAM>(&row)), LB_ERR);
+  MapWindowPoints(w.list, nullptr, reinterpret_cast<POINT*>(&row), 2);
+
+  bool drawnWhole = false;
+  std::string tried;
+  WaitUntil([&] {
+    const Capture pixels = CaptureScreen(row);
+    for (const std::wstring& face : faces) {
+      if ((drawnWhole = Shows(pixels, DrawnText(face, name)))) return true;
+    }
+    return false;
+  });
+  for (const std::wstring& face : faces) tried += " " + Utf8(face);
+  EXPECT_TRUE(drawnWhole) << "the row shows the name as none of these faces draws it:" << tried;
   ExpectStillOpenThenCancel(w);
 }
 

@@ -74,6 +74,19 @@ TEST(Scaling, SixteenThirteenthsKeepsTouchingControlsTouching) {
   EXPECT_EQ(core::ScaleValue(-11, 144, 96), -17);  // -16.5, half away from zero
 }
 
+// The bitmap face's largest size gives "0" 16 pixels high: right at 120 DPI, too small above.
+TEST(Scaling, TextHeightFitsWithinATenthOfTheConvertedHeight) {
+  struct Case { int measured, dpi; bool fits; };
+  const Case cases[] = {
+      {13, 96, true},   {12, 96, true},   {14, 96, true},   {11, 96, false},  {15, 96, false},
+      {16, 120, true},  {16, 144, false}, {18, 144, true},  {21, 144, true},  {17, 144, false},
+      {22, 144, false}, {16, 192, false}, {24, 192, true},  {28, 192, true},  {23, 192, false},
+      {29, 192, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(core::TextHeightFits(c.measured, 13, c.dpi, 96), c.fits) << c.measured << " px at " << c.dpi << " DPI";
+}
+
 TEST(Scaling, CentredNeverNegative) {
   EXPECT_EQ(core::CentredEdge(1024, 333), 345);
   EXPECT_EQ(core::CentredEdge(1024, 334), 345);
