@@ -95,9 +95,10 @@ struct RowLayout {
 };
 
 // An entry's row: background, picture, text and focus, in the colours of its state. Without a
-// text (no entry: the closed drive box without a drive) only the background and focus.
+// text (no entry: the closed drive box without a drive) only the background and focus. Letters
+// that the window font lacks are drawn in a face that has them.
 template <typename DrawPicture>
-void DrawRow(const DRAWITEMSTRUCT& item, HFONT font, const RowLayout& layout, const std::wstring* text,
+void DrawRow(const DRAWITEMSTRUCT& item, const TForm& form, const RowLayout& layout, const std::wstring* text,
              DrawPicture drawPicture) {
   const HDC dc = item.hDC;
   const RECT& row = item.rcItem;
@@ -108,12 +109,10 @@ void DrawRow(const DRAWITEMSTRUCT& item, HFONT font, const RowLayout& layout, co
   if (text) {
     drawPicture(dc, layout.pictureLeft, row.top + (row.bottom - row.top - layout.pictureSize) / 2,
                 layout.pictureSize);
-    RECT textRect{layout.pictureLeft + layout.pictureSize + layout.gap, row.top, row.right, row.bottom};
-    SelectObject(dc, font);
+    const RECT textRect{layout.pictureLeft + layout.pictureSize + layout.gap, row.top, row.right, row.bottom};
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    DrawTextW(dc, text->c_str(), static_cast<int>(text->size()), &textRect,
-              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    DrawRuns(dc, form.Font(), *text, form.TextRuns(dc, *text), textRect);
   }
   if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &row);
 }
@@ -244,12 +243,12 @@ void TDirectoryListBox::BuildEntries() {
 }
 
 void TDirectoryListBox::DrawItem(const DRAWITEMSTRUCT& item) const {
-  if (item.itemID >= list_.entries.size()) return DrawRow(item, nullptr, {}, nullptr, kNoPicture);
+  if (item.itemID >= list_.entries.size()) return DrawRow(item, Owner(), {}, nullptr, kNoPicture);
   const core::FolderEntry& entry = list_.entries[item.itemID];
   const std::wstring text = core::EntryText(list_, item.itemID);
   const RowLayout layout{item.rcItem.left + Owner().Scaled(2 + 8 * entry.indent),
                          Owner().Scaled(kPictureSize), Owner().Scaled(4)};
-  DrawRow(item, Owner().FontFor(item.hDC, text), layout, &text,
+  DrawRow(item, Owner(), layout, &text,
           [&entry](HDC dc, int left, int top, int size) { DrawFolderPicture(dc, entry.kind, left, top, size); });
 }
 
@@ -323,10 +322,7 @@ void TDriveComboBox::BuildEntries() {
   int widest = 0;
   for (const core::DriveEntry& entry : entries_) {
     SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.text.c_str()));
-    Selected font(dc, Owner().FontFor(dc, entry.text));
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, entry.text.c_str(), static_cast<int>(entry.text.size()), &extent);
-    widest = std::max(widest, static_cast<int>(extent.cx));
+    widest = std::max(widest, RunsWidth(dc, entry.text, Owner().TextRuns(dc, entry.text)));
   }
   const int margins = Owner().Scaled(2 + kPictureSize + 4 + 4) + GetSystemMetrics(SM_CXVSCROLL);
   SendMessageW(Handle(), CB_SETDROPPEDWIDTH, std::max(bounds_.width, widest + margins), 0);
@@ -336,11 +332,11 @@ void TDriveComboBox::BuildEntries() {
 }
 
 void TDriveComboBox::DrawItem(const DRAWITEMSTRUCT& item) const {
-  if (item.itemID >= entries_.size()) return DrawRow(item, nullptr, {}, nullptr, kNoPicture);
+  if (item.itemID >= entries_.size()) return DrawRow(item, Owner(), {}, nullptr, kNoPicture);
   const core::DriveEntry& entry = entries_[item.itemID];
   const RowLayout layout{item.rcItem.left + Owner().Scaled(2), Owner().Scaled(kPictureSize),
                          Owner().Scaled(4)};
-  DrawRow(item, Owner().FontFor(item.hDC, entry.text), layout, &entry.text,
+  DrawRow(item, Owner(), layout, &entry.text,
           [&entry](HDC dc, int left, int top, int size) { DrawDrivePicture(dc, entry.picture, left, top, size); });
 }
 

@@ -6,14 +6,12 @@ namespace ui {
 
 namespace {
 
-// Whether the font draws every character of the text that it can be asked about. A raster face
-// draws the bytes of its character set's code page, so a character that does not convert shows as
-// the face's default character; other faces say which glyphs they lack.
-bool HasAll(HDC dc, HFONT font, const std::wstring& text) {
-  std::wstring asked;
-  for (const wchar_t c : text)
-    if (c >= L' ' && (c < 0xD800 || c > 0xDFFF)) asked.push_back(c);
-  if (asked.empty()) return true;
+// Which characters of the text the font lacks. A raster face draws the bytes of its character
+// set's code page, so a character that does not convert shows as the face's default character;
+// other faces say which glyphs they lack. Controls and surrogates are not asked about.
+std::vector<bool> Lacks(HDC dc, HFONT font, const std::wstring& text) {
+  std::vector<bool> lacks(text.size(), false);
+  const auto asked = [](wchar_t c) { return c >= L' ' && (c < 0xD800 || c > 0xDFFF); };
   Selected selected(dc, font);
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
@@ -21,17 +19,28 @@ bool HasAll(HDC dc, HFONT font, const std::wstring& text) {
     CHARSETINFO charset{};
     if (!TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<DWORD_PTR>(GetTextCharset(dc))), &charset,
                               TCI_SRCCHARSET))
-      return true;
-    BOOL defaultUsed = FALSE;
-    WideCharToMultiByte(charset.ciACP, WC_NO_BEST_FIT_CHARS, asked.c_str(), static_cast<int>(asked.size()), nullptr,
-                        0, nullptr, &defaultUsed);
-    return !defaultUsed;
+      return lacks;
+    for (size_t i = 0; i < text.size(); ++i) {
+      BOOL defaultUsed = FALSE;
+      char converted[4];
+      if (asked(text[i]))
+        WideCharToMultiByte(charset.ciACP, WC_NO_BEST_FIT_CHARS, &text[i], 1, converted, sizeof converted, nullptr,
+                            &defaultUsed);
+      lacks[i] = defaultUsed != FALSE;
+    }
+    return lacks;
   }
-  std::vector<WORD> glyphs(asked.size());
-  if (GetGlyphIndicesW(dc, asked.c_str(), static_cast<int>(asked.size()), glyphs.data(),
-                       GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR)
-    return true;
-  return std::none_of(glyphs.begin(), glyphs.end(), [](WORD glyph) { return glyph == 0xFFFF; });
+  std::vector<WORD> glyphs(text.size());
+  if (text.empty() || GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                                       GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR)
+    return lacks;
+  for (size_t i = 0; i < text.size(); ++i) lacks[i] = asked(text[i]) && glyphs[i] == 0xFFFF;
+  return lacks;
+}
+
+bool HasAll(HDC dc, HFONT font, const std::wstring& text) {
+  const std::vector<bool> lacks = Lacks(dc, font, text);
+  return std::find(lacks.begin(), lacks.end(), true) == lacks.end();
 }
 
 // The faces the system links to a face for the letters it lacks ("FILE.TTC,Face[,scaling]" each).
@@ -96,20 +105,108 @@ HFONT FontFallback::FontOf(const std::wstring& face, const LOGFONTW& base) {
   return static_cast<HFONT>(font.get());
 }
 
-HFONT FontFallback::For(HDC dc, HFONT base, const std::wstring& text) {
-  if (HasAll(dc, base, text)) return base;
-  LOGFONTW logFont{};
-  if (!GetObjectW(base, sizeof logFont, &logFont)) return base;
-  if (!facesFound_) FindFaces(dc, logFont.lfFaceName);
+HFONT FontFallback::Covering(HDC dc, const LOGFONTW& base, const std::wstring& text) {
+  if (!facesFound_) FindFaces(dc, base.lfFaceName);
   for (const std::vector<std::wstring>* faces : {&chosen_, &faces_}) {
     for (const std::wstring& face : *faces) {
-      const HFONT font = FontOf(face, logFont);
+      const HFONT font = FontOf(face, base);
       if (!font || !HasAll(dc, font, text)) continue;
       if (faces == &faces_) chosen_.push_back(face);
       return font;
     }
   }
-  return base;
+  return nullptr;
+}
+
+HFONT FontFallback::For(HDC dc, HFONT base, const std::wstring& text) {
+  LOGFONTW logFont{};
+  if (HasAll(dc, base, text) || !GetObjectW(base, sizeof logFont, &logFont)) return base;
+  const HFONT covering = Covering(dc, logFont, text);
+  return covering ? covering : base;
+}
+
+std::vector<TextRun> FontFallback::Runs(HDC dc, HFONT base, const std::wstring& text) {
+  const std::vector<bool> lacks = Lacks(dc, base, text);
+  LOGFONTW logFont{};
+  if (std::find(lacks.begin(), lacks.end(), true) == lacks.end() || !GetObjectW(base, sizeof logFont, &logFont))
+    return {{0, text.size(), base}};
+  std::vector<TextRun> runs;
+  for (size_t i = 0; i < text.size(); ++i) {
+    HFONT font = lacks[i] ? Covering(dc, logFont, text.substr(i, 1)) : base;
+    if (!font) font = base;
+    if (!runs.empty() && runs.back().font == font) {
+      ++runs.back().length;
+    } else {
+      runs.push_back({i, 1, font});
+    }
+  }
+  return runs;
+}
+
+namespace {
+
+// The widths of the run's characters from its start: extents[i] ends character i.
+std::vector<int> Extents(HDC dc, const std::wstring& text, const TextRun& run) {
+  std::vector<int> extents(run.length);
+  SIZE size{};
+  Selected selected(dc, run.font);
+  GetTextExtentExPointW(dc, text.c_str() + run.begin, static_cast<int>(run.length), 0, nullptr, extents.data(),
+                        &size);
+  return extents;
+}
+
+}  // namespace
+
+int RunsWidth(HDC dc, const std::wstring& text, const std::vector<TextRun>& runs) {
+  int width = 0;
+  for (const TextRun& run : runs)
+    if (run.length) width += Extents(dc, text, run).back();
+  return width;
+}
+
+void DrawRuns(HDC dc, HFONT base, const std::wstring& text, const std::vector<TextRun>& runs, const RECT& r) {
+  if (runs.size() == 1 && runs.front().font == base) {
+    Selected selected(dc, base);
+    RECT box = r;
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
+              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    return;
+  }
+  // One baseline for all, the fonts' tallest line centred as DrawText centres one.
+  int ascent = 0, descent = 0;
+  for (const TextRun& run : runs) {
+    Selected selected(dc, run.font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    ascent = std::max(ascent, static_cast<int>(metrics.tmAscent));
+    descent = std::max(descent, static_cast<int>(metrics.tmDescent));
+  }
+  const int baseline = r.top + (r.bottom - r.top - ascent - descent) / 2 + ascent;
+  const wchar_t ellipsis[] = L"...";
+  SIZE ellipsisSize{};
+  {
+    Selected selected(dc, base);
+    GetTextExtentPoint32W(dc, ellipsis, 3, &ellipsisSize);
+  }
+  const bool cut = RunsWidth(dc, text, runs) > r.right - r.left;
+  const int limit = r.right - (cut ? ellipsisSize.cx : 0);
+
+  SavedDC saved(dc);
+  SetTextAlign(dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
+  int x = r.left;
+  for (const TextRun& run : runs) {
+    const std::vector<int> extents = Extents(dc, text, run);
+    size_t fits = 0;
+    while (fits < run.length && x + extents[fits] <= limit) ++fits;
+    Selected selected(dc, run.font);
+    TextOutW(dc, x, baseline, text.c_str() + run.begin, static_cast<int>(fits));
+    x += fits ? extents[fits - 1] : 0;
+    if (fits < run.length) break;
+  }
+  if (cut) {
+    Selected selected(dc, base);
+    TextOutW(dc, x, baseline, ellipsis, 3);
+  }
 }
 
 }  // namespace ui

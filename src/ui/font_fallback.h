@@ -10,22 +10,41 @@
 
 namespace ui {
 
+// Characters [begin, begin + length) of a text, drawn in one font.
+struct TextRun {
+  size_t begin, length;
+  HFONT font;
+};
+
+// For one base font, the same on every call. Characters outside the Basic Multilingual Plane
+// (emoji) are left to the system's own fallback. The fonts made are kept for the object's life.
 class FontFallback {
  public:
-  // The font to draw the text in: `base` where it has every character of the text, else a font of
-  // base's height and weight in a face that has them all, else `base`. Characters outside the
-  // Basic Multilingual Plane (emoji) are left to the system's own fallback. The fonts made are
-  // kept; `base` must outlive them in use, not in ownership.
+  // The one font to draw the whole text in (an edit control has one): `base` where it has every
+  // character, else a font of base's height and weight in a face that has them all, else `base`.
   HFONT For(HDC dc, HFONT base, const std::wstring& text);
+  // The text in runs: those of characters that `base` has in `base`, the others each in a font of
+  // base's height and weight in a face that has them, as the system's font linking does. One run
+  // in `base` when it has them all.
+  std::vector<TextRun> Runs(HDC dc, HFONT base, const std::wstring& text);
 
  private:
   void FindFaces(HDC dc, const std::wstring& baseFace);
   HFONT FontOf(const std::wstring& face, const LOGFONTW& base);
+  // A font in a face that has every character of the text; null when no face has them all.
+  HFONT Covering(HDC dc, const LOGFONTW& base, const std::wstring& text);
 
   bool facesFound_ = false;
   std::vector<std::wstring> faces_;            // to try, the system's links of the base face first
   std::map<std::wstring, GdiObject> fonts_;    // by face, made when first tried
   std::vector<std::wstring> chosen_;           // faces that served before: tried first
 };
+
+// The width of the text drawn in its runs.
+int RunsWidth(HDC dc, const std::wstring& text, const std::vector<TextRun>& runs);
+
+// Draws the text in its runs on one line, centred vertically in the rectangle, with the DC's colours
+// and background mode; where it is too wide, cut with "..." in `base` at its end.
+void DrawRuns(HDC dc, HFONT base, const std::wstring& text, const std::vector<TextRun>& runs, const RECT& r);
 
 }  // namespace ui

@@ -47,9 +47,10 @@ class TForm : public TObject {
 
   // For the controls:
   HFONT Font() const { return static_cast<HFONT>(font_.get()); }
-  // The window font, or where it lacks letters of the text (a name), a font of its height that
-  // has them.
+  // Names may hold letters that the window font lacks. The one font for the whole text (an edit
+  // control's), or the text in runs, each in the window font or one of its height that has them.
   HFONT FontFor(HDC dc, const std::wstring& text) const { return fallback_.For(dc, Font(), text); }
+  std::vector<TextRun> TextRuns(HDC dc, const std::wstring& text) const { return fallback_.Runs(dc, Font(), text); }
   // The window font on this display in the given weight (FW_NORMAL is the window's own).
   GdiObject CreateWindowFont(int weight) const;
   COLORREF FontColor() const { return fontColor_; }

@@ -636,15 +636,15 @@ bool Shows(const Capture& where, const Capture& drawn) {
   return false;
 }
 
-// A folder named in Japanese, letters that the window font (a Central European bitmap face) lacks:
-// its row shows the name as a face with glyphs for all of them draws it, not the window font's
-// default character.
+// A folder named partly in Japanese, letters that the window font (a Central European bitmap face)
+// lacks: its row shows the Latin part in the window font and the Japanese part as a face with
+// glyphs for all of it draws it, not as the window font's default character.
 TEST_F(Window, AFolderNamedInLettersTheWindowFontLacksShowsThemInAFaceThatHasThem) {
-  const std::wstring name = L"\u65E5\u672C\u8A9E\u306E\u30D5\u30A9\u30EB\u30C0";  // "Japanese folder"
-  const std::vector<std::wstring> faces = FacesWithGlyphsFor(name);
+  const std::wstring latin = L"Hry", japanese = L"\u65E5\u672C\u8A9E\u306E\u30D5\u30A9\u30EB\u30C0";
+  const std::wstring name = latin + L" " + japanese;  // "Games Japanese folder"
+  const std::vector<std::wstring> faces = FacesWithGlyphsFor(japanese);
   ASSERT_FALSE(faces.empty()) << "no face of the system has Japanese letters";
-  ASSERT_EQ(std::find(faces.begin(), faces.end(), L"MS Sans Serif"), faces.end())
-      << "the window font has them itself";
+  ASSERT_EQ(std::find(faces.begin(), faces.end(), L"MS Sans Serif"), faces.end()) << "the window font has them";
   MakeFolder(Join(kKit, name));
 
   const SetupWindow w = StartWindow();
@@ -657,17 +657,19 @@ TEST_F(Window, AFolderNamedInLettersTheWindowFontLacksShowsThemInAFaceThatHasThe
   ASSERT_NE(SendMessageW(w.list, LB_GETITEMRECT, kRow, reinterpret_cast<LPARAM>(&row)), LB_ERR);
   MapWindowPoints(w.list, nullptr, reinterpret_cast<POINT*>(&row), 2);
 
-  bool drawnWhole = false;
-  std::string tried;
+  const Capture windowFontLatin = DrawnText(L"MS Sans Serif", latin);
+  bool latinShown = false, japaneseShown = false;
   WaitUntil([&] {
     const Capture pixels = CaptureScreen(row);
-    for (const std::wstring& face : faces) {
-      if ((drawnWhole = Shows(pixels, DrawnText(face, name)))) return true;
-    }
-    return false;
+    latinShown = Shows(pixels, windowFontLatin);
+    japaneseShown = std::any_of(faces.begin(), faces.end(),
+                                [&](const std::wstring& face) { return Shows(pixels, DrawnText(face, japanese)); });
+    return latinShown && japaneseShown;
   });
+  EXPECT_TRUE(latinShown) << "the Latin letters are not in the window font";
+  std::string tried;
   for (const std::wstring& face : faces) tried += " " + Utf8(face);
-  EXPECT_TRUE(drawnWhole) << "the row shows the name as none of these faces draws it:" << tried;
+  EXPECT_TRUE(japaneseShown) << "the row shows the Japanese letters as none of these faces draws them:" << tried;
   ExpectStillOpenThenCancel(w);
 }
 
