@@ -1,6 +1,9 @@
 #include "scaling.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <numeric>
 
 namespace core {
 
@@ -23,6 +26,26 @@ bool TextHeightFits(int measured, int designTextHeight, int dpi, int designDpi) 
   const std::int64_t wanted = static_cast<std::int64_t>(designTextHeight) * dpi;
   const std::int64_t miss = static_cast<std::int64_t>(measured) * designDpi - wanted;
   return (miss < 0 ? -miss : miss) * 10 <= wanted;
+}
+
+std::vector<int> GridEdges(const std::vector<int>& weights, int size) {
+  const int cells = static_cast<int>(weights.size());
+  std::vector<int> edges(cells + 1, 0);
+  if (cells == 0) return edges;
+  if (size < cells) {
+    for (int i = 0; i <= cells; ++i) edges[i] = ScaleValue(i, size, cells);
+    return edges;
+  }
+  std::vector<int> order(cells);
+  std::iota(order.begin(), order.end(), 0);
+  const auto fromMiddle = [cells](int i) { return std::abs(2 * i + 1 - cells); };
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return weights[a] != weights[b] ? weights[a] < weights[b] : fromMiddle(a) < fromMiddle(b);
+  });
+  std::vector<int> widths(cells, size / cells);
+  for (int i = 0; i < size % cells; ++i) ++widths[order[i]];
+  std::partial_sum(widths.begin(), widths.end(), edges.begin() + 1);
+  return edges;
 }
 
 int CentredEdge(int desktopSize, int windowSize) {

@@ -1,6 +1,8 @@
 #pragma once
 // Scaling the layout's pixel numbers from the design display to this one.
 
+#include <vector>
+
 namespace core {
 
 struct Bounds {
@@ -20,6 +22,13 @@ Bounds ScaleBounds(const Bounds& b, int numerator, int denominator);
 // a tenth of designTextHeight * dpi / designDpi. A bitmap face that has no size near the converted
 // font height misses it, and a layout scaled by its measure would not follow the display.
 bool TextHeightFits(int measured, int designTextHeight, int dpi, int designDpi);
+
+// Where the lines of a row of cells fall when it is drawn `size` pixels long: edges[i] starts cell
+// i, edges.back() == size. Every cell gets the same whole number of pixels, and the pixels left
+// over go one each to the cells of least weight, ties to the cell nearer the middle; so cells of
+// more weight (a picture's outlines) all keep one thickness while the others grow. Shorter than
+// one pixel a cell, the cells are spread evenly.
+std::vector<int> GridEdges(const std::vector<int>& weights, int size);
 
 // Placement at the desktop's centre, measured from the primary screen's corner:
 // (desktop - window) / 2 with the fraction dropped, never negative.

@@ -1,5 +1,9 @@
 #include "file_pictures.h"
 
+#include <core/scaling.h>
+
+#include <vector>
+
 namespace ui {
 
 namespace {
@@ -178,9 +182,27 @@ Art kMemory = {
     "................",
 };
 
-// Each grid pixel becomes the block between its scaled edges, so neighbours meet exactly.
+// Where the art's columns (or rows) fall in a picture of the given size. Outline pixels weigh, so
+// the columns and rows that carry outlines keep one thickness and the fills grow; empty ones (the
+// margins) grow last, so the picture itself grows with the size.
+std::vector<int> ArtEdges(Art& art, bool columns, int size) {
+  std::vector<int> weights(kPictureSize, 0);
+  for (int i = 0; i < kPictureSize; ++i) {
+    bool painted = false;
+    for (int j = 0; j < kPictureSize; ++j) {
+      const char c = columns ? art[j][i] : art[i][j];
+      painted = painted || c != '.';
+      weights[i] += c == 'k';
+    }
+    if (!painted) weights[i] = kPictureSize + 1;
+  }
+  return core::GridEdges(weights, size);
+}
+
+// Each grid pixel becomes the block between its edges, so neighbours meet exactly and nothing is
+// blended.
 void Draw(HDC dc, Art& art, int left, int top, int size) {
-  const auto edge = [size](int i) { return MulDiv(i, size, kPictureSize); };
+  const std::vector<int> xEdges = ArtEdges(art, true, size), yEdges = ArtEdges(art, false, size);
   const COLORREF oldColour = GetDCBrushColor(dc);
   for (int y = 0; y < kPictureSize; ++y) {
     const char* row = art[y];
@@ -190,7 +212,7 @@ void Draw(HDC dc, Art& art, int left, int top, int size) {
       const COLORREF colour = ColourOf(row[x]);
       if (colour != CLR_INVALID) {
         SetDCBrushColor(dc, colour);
-        const RECT block{left + edge(x), top + edge(y), left + edge(end), top + edge(y + 1)};
+        const RECT block{left + xEdges[x], top + yEdges[y], left + xEdges[end], top + yEdges[y + 1]};
         FillRect(dc, &block, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
       }
       x = end;

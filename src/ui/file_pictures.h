@@ -1,7 +1,8 @@
 #pragma once
 // The small pictures of the folder list and the drive box: our own pixel art on a 16 x 16 grid.
 // They are drawn at any size by repeating whole pixels, never blending, so they stay crisp when
-// the window is scaled. Unpainted pixels leave the background as it is.
+// the window is scaled; the outlines keep one thickness and the fills take the pixels left over.
+// Unpainted pixels leave the background as it is.
 #include <windows.h>
 
 #include <core/drive_entries.h>

@@ -87,6 +87,25 @@ TEST(Scaling, TextHeightFitsWithinATenthOfTheConvertedHeight) {
     EXPECT_EQ(core::TextHeightFits(c.measured, 13, c.dpi, 96), c.fits) << c.measured << " px at " << c.dpi << " DPI";
 }
 
+// A picture's columns: outlines (weight 9) at 1 and 6, empty margins (weight 99) at 0 and 7.
+TEST(Scaling, GridEdgesKeepOutlinesOneThicknessAndGrowTheFills) {
+  const std::vector<int> weights = {99, 9, 1, 0, 0, 2, 9, 99};
+  struct Case { int size; std::vector<int> edges; };
+  const Case cases[] = {
+      {8, {0, 1, 2, 3, 4, 5, 6, 7, 8}},            // the grid's own size
+      {16, {0, 2, 4, 6, 8, 10, 12, 14, 16}},       // twice: every cell alike
+      {10, {0, 1, 2, 3, 5, 7, 8, 9, 10}},          // the two lightest, 3 and 4, grow
+      {12, {0, 1, 2, 4, 6, 8, 10, 11, 12}},        // then 2 and 5; the outlines stay one pixel
+      {20, {0, 2, 4, 7, 10, 13, 16, 18, 20}},      // two pixels each, the four fills three
+      {21, {0, 2, 5, 8, 11, 14, 17, 19, 21}},      // more left over than fills: the outline nearer the middle
+      {4, {0, 1, 1, 2, 2, 3, 3, 4, 4}},            // shorter than a pixel a cell: even
+  };
+  for (const Case& c : cases) {
+    const std::vector<int> edges = core::GridEdges(weights, c.size);
+    EXPECT_EQ(edges, c.edges) << c.size;
+  }
+}
+
 TEST(Scaling, CentredNeverNegative) {
   EXPECT_EQ(core::CentredEdge(1024, 333), 345);
   EXPECT_EQ(core::CentredEdge(1024, 334), 345);
