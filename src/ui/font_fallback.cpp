@@ -132,8 +132,14 @@ std::vector<TextRun> FontFallback::Runs(HDC dc, HFONT base, const std::wstring& 
     return {{0, text.size(), base}};
   std::vector<TextRun> runs;
   for (size_t i = 0; i < text.size(); ++i) {
-    HFONT font = lacks[i] ? Covering(dc, logFont, text.substr(i, 1)) : base;
-    if (!font) font = base;
+    HFONT font = base;
+    if (lacks[i] && !uncovered_.count(text[i])) {
+      font = Covering(dc, logFont, text.substr(i, 1));
+      if (!font) {
+        uncovered_.insert(text[i]);  // no face has it: not looked for again at each drawing
+        font = base;
+      }
+    }
     if (!runs.empty() && runs.back().font == font) {
       ++runs.back().length;
     } else {

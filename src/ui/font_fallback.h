@@ -5,6 +5,7 @@
 #include "win32.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ class FontFallback {
   std::vector<std::wstring> faces_;            // to try, the system's links of the base face first
   std::map<std::wstring, GdiObject> fonts_;    // by face, made when first tried
   std::vector<std::wstring> chosen_;           // faces that served before: tried first
+  std::set<wchar_t> uncovered_;                // characters that no face has
 };
 
 // The width of the text drawn in its runs.
