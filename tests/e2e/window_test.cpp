@@ -358,18 +358,35 @@ struct ClientPixels {
 
 COLORREF TextColour() { return GetSysColor(COLOR_WINDOWTEXT); }
 
+// GDI's objects for drawing and measuring text in this process, each released at scope end.
+using GdiObject = std::unique_ptr<std::remove_pointer_t<HGDIOBJ>, decltype(&DeleteObject)>;
+
+// A face at the window font's height at 96 pixels per inch, as this process sees the face.
+GdiObject FontAt96Dpi(const std::wstring& face, int weight = FW_NORMAL) {
+  return GdiObject(CreateFontW(-11, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str()),
+                   &DeleteObject);
+}
+
+struct ScreenDC {
+  HDC dc = GetDC(nullptr);
+  ~ScreenDC() { ReleaseDC(nullptr, dc); }
+};
+
+struct Selection {
+  HDC dc;
+  HGDIOBJ old;
+  Selection(HDC into, const GdiObject& object) : dc(into), old(SelectObject(into, object.get())) {}
+  ~Selection() { SelectObject(dc, old); }
+};
+
 // A text's width in the window font at 96 pixels per inch, as this process sees the font.
 int TextWidth(const std::wstring& text, int weight) {
-  const std::unique_ptr<std::remove_pointer_t<HFONT>, decltype(&DeleteObject)> font(
-      CreateFontW(-11, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif"),
-      &DeleteObject);
-  const HDC screen = GetDC(nullptr);
-  const HGDIOBJ old = SelectObject(screen, font.get());
+  const GdiObject font = FontAt96Dpi(L"MS Sans Serif", weight);
+  const ScreenDC screen;
+  const Selection selected(screen.dc, font);
   SIZE size{};
-  GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
-  SelectObject(screen, old);
-  ReleaseDC(nullptr, screen);
+  GetTextExtentPoint32W(screen.dc, text.c_str(), static_cast<int>(text.size()), &size);
   return size.cx;
 }
 
@@ -544,11 +561,11 @@ TEST_F(Window, FlatButtonsFrameFollowsThePointerAndTheLeftButton) {
 // The faces of the system that have a glyph for every character of the text.
 std::vector<std::wstring> FacesWithGlyphsFor(const std::wstring& text) {
   std::vector<std::wstring> all;
-  const HDC screen = GetDC(nullptr);
+  const ScreenDC screen;
   LOGFONTW any{};
   any.lfCharSet = DEFAULT_CHARSET;
   EnumFontFamiliesExW(
-      screen, &any,
+      screen.dc, &any,
       [](const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM faces) {
         auto& list = *reinterpret_cast<std::vector<std::wstring>*>(faces);
         if (font->lfFaceName[0] != L'@' && std::find(list.begin(), list.end(), font->lfFaceName) == list.end())
@@ -558,46 +575,41 @@ std::vector<std::wstring> FacesWithGlyphsFor(const std::wstring& text) {
       reinterpret_cast<LPARAM>(&all), 0);
   std::vector<std::wstring> faces;
   for (const std::wstring& face : all) {
-    const HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
-    const HGDIOBJ old = SelectObject(screen, font);
-    std::vector<WORD> glyphs(text.size());
+    const GdiObject font = FontAt96Dpi(face);
+    const Selection selected(screen.dc, font);
     wchar_t chosen[LF_FACESIZE] = L"";
-    GetTextFaceW(screen, LF_FACESIZE, chosen);
+    GetTextFaceW(screen.dc, LF_FACESIZE, chosen);
+    std::vector<WORD> glyphs(text.size());
     if (face == chosen &&
-        GetGlyphIndicesW(screen, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+        GetGlyphIndicesW(screen.dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
                          GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR &&
         std::find(glyphs.begin(), glyphs.end(), 0xFFFF) == glyphs.end())
       faces.push_back(face);
-    SelectObject(screen, old);
-    DeleteObject(font);
   }
-  ReleaseDC(nullptr, screen);
   return faces;
 }
 
 // The text as the face draws it at the window font's height at 96 pixels per inch, in the window
 // text colour on the window colour, cut to the pixels its letters touch.
 Capture DrawnText(const std::wstring& face, const std::wstring& text) {
-  const HDC screen = GetDC(nullptr);
-  const HDC memory = CreateCompatibleDC(screen);
-  ReleaseDC(nullptr, screen);
-  const HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str());
-  const HGDIOBJ oldFont = SelectObject(memory, font);
+  const std::unique_ptr<std::remove_pointer_t<HDC>, decltype(&DeleteDC)> memory(
+      CreateCompatibleDC(ScreenDC().dc), &DeleteDC);
+  const GdiObject font = FontAt96Dpi(face);
+  const Selection selectedFont(memory.get(), font);
   SIZE size{};
-  GetTextExtentPoint32W(memory, text.c_str(), static_cast<int>(text.size()), &size);
+  GetTextExtentPoint32W(memory.get(), text.c_str(), static_cast<int>(text.size()), &size);
   const int width = size.cx + 8, height = size.cy + 8;
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
-  const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  const HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+  const GdiObject bitmap(CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0), &DeleteObject);
+  if (!bitmap) throw std::runtime_error("CreateDIBSection failed");
+  const Selection selectedBitmap(memory.get(), bitmap);
   RECT all{0, 0, width, height};
-  FillRect(memory, &all, GetSysColorBrush(COLOR_WINDOW));
-  SetBkMode(memory, TRANSPARENT);
-  SetTextColor(memory, GetSysColor(COLOR_WINDOWTEXT));
-  TextOutW(memory, 4, 4, text.c_str(), static_cast<int>(text.size()));
+  FillRect(memory.get(), &all, GetSysColorBrush(COLOR_WINDOW));
+  SetBkMode(memory.get(), TRANSPARENT);
+  SetTextColor(memory.get(), GetSysColor(COLOR_WINDOWTEXT));
+  TextOutW(memory.get(), 4, 4, text.c_str(), static_cast<int>(text.size()));
   GdiFlush();
   const auto at = [&](int x, int y) {  // a DIB's pixel is 0x00RRGGBB, a COLORREF 0x00BBGGRR
     const DWORD pixel = static_cast<const DWORD*>(bits)[y * width + x];
@@ -615,16 +627,12 @@ Capture DrawnText(const std::wstring& face, const std::wstring& text) {
     for (int y = top; y <= bottom; ++y)
       for (int x = left; x <= right; ++x) ink.pixels.push_back(at(x, y));
   }
-  SelectObject(memory, oldBitmap);
-  SelectObject(memory, oldFont);
-  DeleteObject(bitmap);
-  DeleteObject(font);
-  DeleteDC(memory);
   return ink;
 }
 
-// Whether the drawn text shows somewhere in the captured pixels, exactly.
+// Whether the drawn text shows somewhere in the captured pixels, exactly; never when nothing is drawn.
 bool Shows(const Capture& where, const Capture& drawn) {
+  if (drawn.pixels.empty()) return false;
   for (int dy = 0; dy + drawn.height <= where.height; ++dy) {
     for (int dx = 0; dx + drawn.width <= where.width; ++dx) {
       bool same = true;
