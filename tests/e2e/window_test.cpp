@@ -411,17 +411,23 @@ Ring RingOf(const Rect& r, int inset) {
 }
 
 // What a button's frame shows on the screen: "raised" (light top and left sides, dark bottom and
-// right sides), "sunken" (the other way round) or "none" (the picture), always one pixel wide with
-// the picture inside it.
-std::string FrameOf(const ClientPixels& pixels, const Rect& button) {
+// right sides), "sunken" (the other way round) or "none" (the picture), always `width` pixels wide
+// with the picture inside it.
+std::string FrameOf(const ClientPixels& pixels, const Rect& button, int width) {
   constexpr COLORREF kPicture = CLR_INVALID;
   const auto are = [&](const std::vector<POINT>& side, COLORREF colour) {
     return std::all_of(side.begin(), side.end(), [&](POINT p) {
       return pixels.At(p.x, p.y) == (colour == kPicture ? pixels.Background(p.y) : colour);
     });
   };
-  const Ring outer = RingOf(button, 0), inner = RingOf(button, 1);
-  if (!are(inner.topLeft, kPicture) || !are(inner.bottomRight, kPicture)) return "wider than one pixel";
+  Ring outer;
+  for (int inset = 0; inset < width; ++inset) {
+    const Ring ring = RingOf(button, inset);
+    outer.topLeft.insert(outer.topLeft.end(), ring.topLeft.begin(), ring.topLeft.end());
+    outer.bottomRight.insert(outer.bottomRight.end(), ring.bottomRight.begin(), ring.bottomRight.end());
+  }
+  const Ring inner = RingOf(button, width);
+  if (!are(inner.topLeft, kPicture) || !are(inner.bottomRight, kPicture)) return "wider than the frame";
   const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), dark = GetSysColor(COLOR_BTNSHADOW);
   if (are(outer.topLeft, light) && are(outer.bottomRight, dark)) return "raised";
   if (are(outer.topLeft, dark) && are(outer.bottomRight, light)) return "sunken";
@@ -514,19 +520,36 @@ TEST_F(Window, PictureFillsTheClientAreaAndShowsBehindTheLabels) {
   ExpectStillOpenThenCancel(w);
 }
 
+struct FrameCase {
+  const char* name;
+  DWORD dpi;
+  int pixel;  // the layout's pixel there: the frame's width and the held caption's shift
+  POINT away;  // a point of the client area between the drive box and Cancel
+};
+
+void PrintTo(const FrameCase& c, std::ostream* out) { *out << c.name; }
+
+class FlatButtons : public Window, public testing::WithParamInterface<FrameCase> {};
+
 // A flat button at rest shows only its caption over the picture; under the pointer a raised frame,
-// held a sunken one with the caption one pixel right and down; held with the pointer moved off it,
-// no frame again. Released off it, it clicks nothing and the focus has not moved.
-TEST_F(Window, FlatButtonsFrameFollowsThePointerAndTheLeftButton) {
-  const SetupWindow w = StartWindow();
+// held a sunken one with the caption a pixel right and down; held with the pointer moved off it,
+// no frame again. Released off it, it clicks nothing and the focus has not moved. The frame and the
+// shift are a pixel of the layout, two at 200 %.
+TEST_P(FlatButtons, FrameFollowsThePointerAndTheLeftButton) {
+  const FrameCase& c = GetParam();
+  SetupWindow w;
+  {
+    const DisplayResolution resolution(c.dpi);
+    w = StartWindow();
+  }
   FocusOn(w, Focus::Field);
-  const POINT away = OnScreen(w.form, {130, 133});  // between the drive box and Cancel
+  const POINT away = OnScreen(w.form, c.away);
   for (HWND button : {w.unpack, w.cancel}) {
     SCOPED_TRACE(testing::PrintToString(TextOf(button)));
     const Rect bounds = ClientRectOf(button);
     const auto frameBecomes = [&](const std::string& frame, const char* when) {
       std::string shown;
-      const bool ok = WaitUntil([&] { return (shown = FrameOf(ClientPixels(w.form), bounds)) == frame; });
+      const bool ok = WaitUntil([&] { return (shown = FrameOf(ClientPixels(w.form), bounds, c.pixel)) == frame; });
       EXPECT_TRUE(ok) << when << ": the frame shows " << shown << ", not " << frame;
       return ok;
     };
@@ -540,7 +563,7 @@ TEST_F(Window, FlatButtonsFrameFollowsThePointerAndTheLeftButton) {
     MouseButton(MOUSEEVENTF_LEFTDOWN);
     if (!frameBecomes("sunken", "held")) continue;
     std::set<std::pair<int, int>> moved;
-    for (const auto& [x, y] : caption) moved.insert({x + 1, y + 1});
+    for (const auto& [x, y] : caption) moved.insert({x + c.pixel, y + c.pixel});
     EXPECT_EQ(CaptionOf(ClientPixels(w.form), bounds), moved);
     EXPECT_EQ(FocusOf(w.form), w.edit) << "a pressed button takes no focus";
 
@@ -555,6 +578,11 @@ TEST_F(Window, FlatButtonsFrameFollowsThePointerAndTheLeftButton) {
   EXPECT_EQ(FocusOf(w.form), w.edit);
   ExpectStillOpenThenCancel(w);
 }
+
+INSTANTIATE_TEST_SUITE_P(Displays, FlatButtons,
+                         testing::Values(FrameCase{"At96Dpi", 96, 1, {130, 133}},
+                                         FrameCase{"At192Dpi", 192, 2, {270, 276}}),
+                         [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
 // ---- names in other scripts ------------------------------------------------------------------
 
