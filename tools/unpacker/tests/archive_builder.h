@@ -26,7 +26,8 @@ struct TarEntry {
   std::string prefix;  // the ustar name prefix
 };
 
-inline std::string TarHeader(const TarEntry& entry) {
+// The header of an entry whose data is `size` bytes (the entry's own data unless given).
+inline std::string TarHeader(const TarEntry& entry, unsigned long long size) {
   std::string header(512, '\0');
   auto put = [&](size_t offset, const std::string& text) { header.replace(offset, text.size(), text); };
   auto octal = [](unsigned long long value, int digits) {
@@ -38,7 +39,7 @@ inline std::string TarHeader(const TarEntry& entry) {
   put(100, "0000644");
   put(108, "0000000");
   put(116, "0000000");
-  put(124, octal(entry.data.size(), 11));
+  put(124, octal(size, 11));
   put(136, octal(0, 11));
   put(148, "        ");
   header[156] = entry.type;
@@ -50,6 +51,8 @@ inline std::string TarHeader(const TarEntry& entry) {
   header[154] = '\0';
   return header;
 }
+
+inline std::string TarHeader(const TarEntry& entry) { return TarHeader(entry, entry.data.size()); }
 
 // The entries in tar form, each padded to whole blocks, with the two zero blocks that end it.
 inline std::string Tar(const std::vector<TarEntry>& entries, bool endMarker = true) {
