@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <new>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -234,98 +233,28 @@ bool MarkForDeletion(HANDLE file, bool remove) {
                                          static_cast<FILE_INFORMATION_CLASS>(13)));  // FileDispositionInformation
 }
 
-// Writes on a thread of its own, so that the next piece is inflated while this one goes to disk.
-// One piece at a time: handing over the next waits for the one before.
-class BackgroundWriter {
- public:
-  BackgroundWriter()
-      : posted_(CreateEventW(nullptr, FALSE, FALSE, nullptr)), done_(CreateEventW(nullptr, FALSE, TRUE, nullptr)) {
-    if (!posted_.value || !done_.value || !(thread_.value = CreateThread(nullptr, 0, Main, this, 0, nullptr))) {
-      thread_.value = INVALID_HANDLE_VALUE;
-      throw std::bad_alloc();
-    }
-  }
-
-  ~BackgroundWriter() {
-    Wait();
-    stop_ = true;
-    SetEvent(posted_.value);
-    WaitForSingleObject(thread_.value, INFINITE);
-  }
-
-  BackgroundWriter(const BackgroundWriter&) = delete;
-  BackgroundWriter& operator=(const BackgroundWriter&) = delete;
-
-  // Hands over a copy of the data once the piece before is written; returns that piece's error.
-  DWORD Write(HANDLE file, const unsigned char* data, size_t size) {
-    if (const DWORD error = Wait()) return error;
-    buffer_.assign(data, data + size);
-    file_ = file;
-    busy_ = true;
-    SetEvent(posted_.value);
-    return 0;
-  }
-
-  // Waits until the last piece handed over is written; its error, or 0.
-  DWORD Wait() {
-    if (busy_) {
-      WaitForSingleObject(done_.value, INFINITE);
-      busy_ = false;
-    }
-    const DWORD error = error_;
-    error_ = 0;
-    return error;
-  }
-
- private:
-  static DWORD WINAPI Main(void* self) {
-    BackgroundWriter& writer = *static_cast<BackgroundWriter*>(self);
-    for (;;) {
-      WaitForSingleObject(writer.posted_.value, INFINITE);
-      if (writer.stop_) return 0;
-      const unsigned char* data = writer.buffer_.data();
-      for (size_t left = writer.buffer_.size(); left > 0;) {
-        DWORD written = 0;
-        if (!WriteFile(writer.file_, data, static_cast<DWORD>(left), &written, nullptr) || written == 0) {
-          writer.error_ = written == 0 && GetLastError() == 0 ? ERROR_WRITE_FAULT : GetLastError();
-          break;
-        }
-        data += written;
-        left -= written;
-      }
-      SetEvent(writer.done_.value);
-    }
-  }
-
-  Handle posted_, done_, thread_;
-  // Written by the run before it posts, by the thread before it is done: the events order them.
-  std::vector<unsigned char> buffer_;
-  HANDLE file_ = INVALID_HANDLE_VALUE;
-  DWORD error_ = 0;
-  bool busy_ = false;  // the run's own
-  bool stop_ = false;
-};
-
 class WinFile : public unpacker::OutputFile {
  public:
-  WinFile(HANDLE file, std::wstring path, bool marked, BackgroundWriter& writer)
-      : file_(file), path_(std::move(path)), marked_(marked), writer_(writer) {}
+  WinFile(HANDLE file, std::wstring path, bool marked) : file_(file), path_(std::move(path)), marked_(marked) {}
 
   ~WinFile() override {
     if (completed_) return;
-    writer_.Wait();  // the file stays open while the thread writes to it
     file_.Close();
     if (!marked_) DeleteFileW(path_.c_str());
   }
 
   void Write(const unsigned char* data, size_t size) override {
-    if (const DWORD error = writer_.Write(file_.value, data, size)) {
-      throw WriteFailure(L"Soubor nelze zapsat:", path_, error);
+    while (size > 0) {
+      DWORD written = 0;
+      if (!WriteFile(file_.value, data, static_cast<DWORD>(size), &written, nullptr) || written == 0) {
+        throw WriteFailure(L"Soubor nelze zapsat:", path_, GetLastError());
+      }
+      data += written;
+      size -= written;
     }
   }
 
   void Complete() override {
-    if (const DWORD error = writer_.Wait()) throw WriteFailure(L"Soubor nelze zapsat:", path_, error);
     if ((marked_ && !MarkForDeletion(file_.value, false)) || !file_.Close()) {
       throw WriteFailure(L"Soubor nelze zapsat:", path_, GetLastError());
     }
@@ -336,7 +265,6 @@ class WinFile : public unpacker::OutputFile {
   Handle file_;
   std::wstring path_;
   bool marked_;
-  BackgroundWriter& writer_;
   bool completed_ = false;
 };
 
@@ -425,7 +353,7 @@ class TargetFolder : public unpacker::Output {
     }
     if (file == INVALID_HANDLE_VALUE) throw WriteFailure(L"Soubor nelze založit:", Shown(parts), GetLastError());
     // An empty file is complete as soon as it exists.
-    return std::make_unique<WinFile>(file, Shown(parts), size > 0 && MarkForDeletion(file, true), writer_);
+    return std::make_unique<WinFile>(file, Shown(parts), size > 0 && MarkForDeletion(file, true));
   }
 
   // The folders this run made that stayed empty, deepest first.
@@ -525,7 +453,6 @@ class TargetFolder : public unpacker::Output {
   std::wstring volumeRoot_;  // its volume's root folder, for the room on it
   std::vector<std::wstring> created_;
   std::unordered_set<std::wstring> known_;  // folders that exist: most files share one
-  BackgroundWriter writer_;
 };
 
 class ConsoleReporter : public unpacker::Reporter {
