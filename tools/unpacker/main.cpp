@@ -235,7 +235,8 @@ bool MarkForDeletion(HANDLE file, bool remove) {
 
 class WinFile : public unpacker::OutputFile {
  public:
-  WinFile(HANDLE file, std::wstring path, bool marked) : file_(file), path_(std::move(path)), marked_(marked) {}
+  WinFile(HANDLE file, std::wstring path, std::wstring shown, bool marked)
+      : file_(file), path_(std::move(path)), shown_(std::move(shown)), marked_(marked) {}
 
   ~WinFile() override {
     if (completed_) return;
@@ -247,7 +248,7 @@ class WinFile : public unpacker::OutputFile {
     while (size > 0) {
       DWORD written = 0;
       if (!WriteFile(file_.value, data, static_cast<DWORD>(size), &written, nullptr) || written == 0) {
-        throw WriteFailure(L"Soubor nelze zapsat:", path_, GetLastError());
+        throw WriteFailure(L"Soubor nelze zapsat:", shown_, GetLastError());
       }
       data += written;
       size -= written;
@@ -256,15 +257,15 @@ class WinFile : public unpacker::OutputFile {
 
   void Complete() override {
     if ((marked_ && !MarkForDeletion(file_.value, false)) || !file_.Close()) {
-      throw WriteFailure(L"Soubor nelze zapsat:", path_, GetLastError());
+      throw WriteFailure(L"Soubor nelze zapsat:", shown_, GetLastError());
     }
     completed_ = true;
   }
 
  private:
   Handle file_;
-  std::wstring path_;
-  bool marked_;
+  std::wstring path_, shown_;  // the "\\?\" path, and the path for messages
+  bool marked_;                // to be deleted on close until complete
   bool completed_ = false;
 };
 
@@ -353,7 +354,7 @@ class TargetFolder : public unpacker::Output {
     }
     if (file == INVALID_HANDLE_VALUE) throw WriteFailure(L"Soubor nelze založit:", Shown(parts), GetLastError());
     // An empty file is complete as soon as it exists.
-    return std::make_unique<WinFile>(file, Shown(parts), size > 0 && MarkForDeletion(file, true));
+    return std::make_unique<WinFile>(file, path, Shown(parts), size > 0 && MarkForDeletion(file, true));
   }
 
   // The folders this run made that stayed empty, deepest first.
