@@ -84,7 +84,8 @@ int wmain(int argc, wchar_t** argv) {
     GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory);
   } else {
     while (!AttachConsole(process.dwProcessId)) Sleep(1);
-    while (!ConsoleShows(endsWith) && WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT) {
+    // Every 50 ms: reading the console costs its host work the program under test waits for.
+    while (!ConsoleShows(endsWith) && WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
     }
     QueryPerformanceCounter(&end);
     GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory);
