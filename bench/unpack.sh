@@ -110,5 +110,7 @@ for name, title in (("large", "5,000 files, 315 MB"), ("tiny", "20,000 tiny file
     print(f"  floor    {f:.2f} s  (runs {' '.join(f'{x:.2f}' for x in floor)})")
     print(f"  tar -xzf {t:.2f} s natively  (runs {' '.join(f'{x:.2f}' for x in tar)})")
     print(f"  unpacker/floor {u / f:.2f} (goal <= 1.3)   unpacker/tar {u / t:.2f}")
-    print(f"  peak working set: unpacker {max(peak) / 2**20:.1f} MB, tar {max(tarPeak) / 1024:.1f} MB")
+    # Wine answers the query for another process only now and then: 0 is no answer.
+    shown = f"{max(peak) / 2**20:.1f} MB" if max(peak) else "not reported by Wine"
+    print(f"  peak working set: unpacker {shown}, tar {max(tarPeak) / 1024:.1f} MB (max RSS)")
 PY
