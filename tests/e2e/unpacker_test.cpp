@@ -201,10 +201,13 @@ TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
       case How::CtrlC:
         Activate(console);
         PressKeys({VK_CONTROL, 'C'});
-        // The run stops, says so, and waits for a key like any other run.
-        Sleep(1000);
-        Activate(console);
-        PressKeys({VK_RETURN});
+        // The run stops, says so, and waits for a key like any other run; keys pressed before it
+        // waits do not count, so the user presses again until it ends.
+        WaitUntil([&] {
+          Activate(console);
+          PressKeys({VK_RETURN});
+          return WaitForSingleObject(unpacker.get(), 500) == WAIT_OBJECT_0;
+        }, 20s);
         break;
     }
     const std::optional<DWORD> code = WaitForExit(unpacker.get(), 20s);
