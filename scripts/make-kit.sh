@@ -5,15 +5,36 @@
 # product as a gzip-compressed tar). win32, the product build, is the default; win64 is the build
 # that runs under Wine here. Missing builds are made first (scripts/build.sh). The archive is
 # reproducible: the same product files give the same data.dat.
-# SETUP_EXE and SETUP_DAT, when set, name the two programs to copy instead (the build uses this).
+# A product the unpacker would not install whole (links, names Windows cannot hold or that differ
+# only in letter case) is refused before anything is written, with every such path listed; the
+# check is the unpacker's own name rules, built natively (build/native, target kit_check).
+# SETUP_EXE and SETUP_DAT, when set, name the two programs to copy instead (the build uses this);
+# KIT_CHECK the checker.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd -- "$(dirname -- "$0")/.." && pwd)
 
 usage() { sed -n '3p' "$0" | sed 's/^# *//' >&2; exit 2; }
 [ $# -ge 2 ] && [ $# -le 3 ] || usage
 product=$1 kit=$2 tree=${3:-win32}
 case $tree in win32|win64) ;; *) usage ;; esac
 [ -d "$product" ] || { echo "make-kit: no product folder: $product" >&2; exit 1; }
+product=$(realpath -- "$product")
+
+checker=${KIT_CHECK:-$root/build/native/tools/unpacker/kit_check}
+if [ -z "${KIT_CHECK:-}" ]; then
+  # Up to date with the rules; a make running this (the Windows builds) must not lend its jobs.
+  [ -f "$root/build/native/CMakeCache.txt" ] ||
+    cmake -S "$root" -B "$root/build/native" -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+  env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build "$root/build/native" --target kit_check >/dev/null
+fi
+status=0
+refused=$("$checker" "$product") || status=$?
+if [ "$status" -eq 1 ]; then
+  echo "make-kit: the unpacker would not install these paths of $product:" >&2
+  sed 's/^/  /' <<<"$refused" >&2
+  exit 1
+fi
+[ "$status" -eq 0 ] || { echo "make-kit: cannot check $product" >&2; exit 1; }
 
 setup_exe=${SETUP_EXE:-$root/build/$tree/setup.exe}
 setup_dat=${SETUP_DAT:-$root/build/$tree/tools/unpacker/setup.dat}
@@ -22,18 +43,17 @@ if [ ! -f "$setup_exe" ] || [ ! -f "$setup_dat" ]; then
   "$root/scripts/build.sh"
 fi
 
-product=$(realpath "$product")
-mkdir -p "$kit"
-kit=$(realpath "$kit")
+kit=$(realpath -m -- "$kit")
 case $kit/ in
   "$product"/*) echo "make-kit: the kit folder may not lie in the product folder" >&2; exit 1 ;;
 esac
+mkdir -p -- "$kit"
 
-cp "$setup_exe" "$kit/setup.exe"
-cp "$setup_dat" "$kit/setup.dat"
+cp -- "$setup_exe" "$kit/setup.exe"
+cp -- "$setup_dat" "$kit/setup.dat"
 # Names sorted bytewise, owner, times and permissions fixed, no name or time in the gzip header.
 # The GNU format keeps names of any length.
-(cd "$product" && LC_ALL=C tar --format=gnu --sort=name --mtime=@0 --owner=0 --group=0 \
+(cd -- "$product" && LC_ALL=C tar --format=gnu --sort=name --mtime=@0 --owner=0 --group=0 \
   --numeric-owner --mode='a+rX,u+w,go-w' -cf - .) | gzip -9 -n >"$kit/data.dat.part"
-mv "$kit/data.dat.part" "$kit/data.dat"
+mv -- "$kit/data.dat.part" "$kit/data.dat"
 echo "make-kit: $kit: setup.exe, setup.dat, data.dat ($(stat -c %s "$kit/data.dat") bytes)"

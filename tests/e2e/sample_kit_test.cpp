@@ -73,7 +73,8 @@ TEST_F(SampleKit, InstallsTheSampleProductByteForByteIntoAFreshFolderWithABlank)
   const std::map<std::wstring, std::string> product = FilesBelow(DosPath(SAMPLE_PRODUCT));
   ASSERT_GE(product.size(), 3u);
   const std::map<std::wstring, std::string> productNames = FilesBelow(DosPath(SAMPLE_PRODUCT), false);
-  // Files are written under temporary names and renamed at the end: the names tell when it is done.
+  // The archive is checked whole before the first file is written: once every name is there, the
+  // last file is being written and the request for a key follows.
   ASSERT_TRUE(WaitUntil([&] { return FilesBelow(target, false) == productNames; }))
       << "the product did not land in " << Utf8(target) << ": " << Names(FilesBelow(target, false));
   const HWND console = WaitForUnpackerConsole();
@@ -92,7 +93,7 @@ TEST_F(SampleKit, InstallsTheSampleProductByteForByteIntoAFreshFolderWithABlank)
 }
 
 // The unpacker on a real file system: a damaged archive changes nothing in the target, leaves no
-// temporary file and takes away the folder it made; the sound one then overwrites without asking.
+// file and makes no folder; the sound one then overwrites without asking.
 TEST_F(SampleKit, DamagedArchiveChangesNothingInTheTarget) {
   const std::wstring built = DosPath(SAMPLE_KIT), kit = kRoot + L"\\Kit 2";
   MakeFolder(kit);

@@ -129,6 +129,12 @@ size_t GzipStream::Read(unsigned char* buffer, size_t size) {
       s.z.next_in = s.input;
       s.z.avail_in = static_cast<uInt>(got);
     }
+    // No gzip member starts with a zero byte: after a member, one means padding to the end.
+    if (s.sawMember && !s.inMember && s.z.next_in[0] == 0) {
+      SkipPadding();
+      s.ended = true;
+      break;
+    }
     s.sawMember = s.inMember = true;
     const uInt room = static_cast<uInt>(std::min<size_t>(size - done, UINT_MAX));
     s.z.next_out = buffer + done;
@@ -146,6 +152,18 @@ size_t GzipStream::Read(unsigned char* buffer, size_t size) {
     }
   }
   return done;
+}
+
+void GzipStream::SkipPadding() {
+  State& s = *state_;
+  for (;;) {
+    if (!std::all_of(s.z.next_in, s.z.next_in + s.z.avail_in, [](unsigned char b) { return b == 0; })) {
+      throw Corrupt("za koncem archivu následují další data");
+    }
+    s.z.avail_in = static_cast<uInt>(source_.Read(s.input, sizeof s.input));
+    s.z.next_in = s.input;
+    if (s.z.avail_in == 0) return;
+  }
 }
 
 void TarReader::ReadBlock(unsigned char* block) {

@@ -11,7 +11,7 @@ namespace unpacker {
 // A failure that ends the whole run. The message is UTF-8 and ready for the user.
 class Failure : public std::runtime_error {
  public:
-  enum class Kind { Truncated, Corrupt, Read, Write };
+  enum class Kind { Truncated, Corrupt, Read, Write, NoRoom, Interrupted };
   Failure(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
   Kind kind() const { return kind_; }
 
@@ -25,11 +25,14 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Reads up to `size` bytes and returns how many; 0 only at the end. Throws Failure(Read).
   virtual size_t Read(unsigned char* buffer, size_t size) = 0;
+  // Goes back to the first byte, for a second reading.
+  virtual void Rewind() = 0;
 };
 
-// Inflates one gzip member or several in a row. zlib checks each member's CRC and length as its
-// trailer goes by, so corrupt data is certain to be noticed only once the stream has been read to
-// its end (see TarReader::Finish).
+// Inflates one gzip member or several in a row, and accepts zero bytes after the last one (tapes and
+// some copy tools pad files so). zlib checks each member's CRC and length as its trailer goes by, so
+// corrupt data is certain to be noticed only once the stream has been read to its end (see
+// TarReader::Finish).
 class GzipStream {
  public:
   explicit GzipStream(ByteSource& source);
@@ -42,6 +45,8 @@ class GzipStream {
   size_t Read(unsigned char* buffer, size_t size);
 
  private:
+  void SkipPadding();
+
   struct State;
   ByteSource& source_;
   std::unique_ptr<State> state_;

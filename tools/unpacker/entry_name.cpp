@@ -1,23 +1,38 @@
 #include "entry_name.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace unpacker {
 
 namespace {
 
-// Names that open a device instead of a file, with or without an extension ("nul.txt").
-bool IsDeviceName(const std::string& part) {
-  std::string base = part.substr(0, part.find('.'));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" ||
-      base == "CONOUT$") {
-    return true;
+// Decodes the UTF-8 sequence at text[i]; returns its length, or 0 when it is not well formed.
+size_t Decode(const std::string& text, size_t i, unsigned long& code) {
+  const unsigned char c = text[i];
+  size_t extra;
+  if (c < 0x80) {
+    code = c;
+    return 1;
+  } else if (c >= 0xC2 && c <= 0xDF) {
+    extra = 1, code = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    extra = 2, code = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    extra = 3, code = c & 0x07;
+  } else {
+    return 0;
   }
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-         base[3] >= '1' && base[3] <= '9';
+  if (i + extra >= text.size()) return 0;  // the sequence is cut short
+  for (size_t k = 1; k <= extra; ++k) {
+    const unsigned char next = text[i + k];
+    if ((next & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3F);
+  }
+  const unsigned long least = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return extra + 1;
 }
 
 // Why Windows cannot hold the part as written, or nothing.
@@ -28,43 +43,63 @@ std::string PartProblem(const std::string& part) {
   // Windows drops trailing dots and blanks, so "a." would land on "a" and ".. " on "..".
   if (part.back() == '.' || part.back() == ' ') return "jméno končí tečkou nebo mezerou";
   if (IsDeviceName(part)) return "jméno patří zařízení Windows";
+  if (Utf16Length(part) > kMaxPartUnits) return "část jména je delší, než Windows připouští";
   return {};
 }
 
 }  // namespace
 
+bool IsDeviceName(const std::string& part) {
+  std::string base = part.substr(0, part.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"}) {
+    if (base == device) return true;
+  }
+  if (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0) return false;
+  const std::string number = base.substr(3);
+  // A digit, or one of the superscripts Windows also counts as one: ¹ ² ³.
+  return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
+         number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
 bool IsUtf8(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char c = text[i];
-    size_t extra;
-    unsigned long code;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1, code = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2, code = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3, code = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= text.size()) return false;  // the sequence is cut short
-    for (size_t k = 1; k <= extra; ++k) {
-      const unsigned char next = text[i + k];
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    const unsigned long least = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += extra + 1;
+  unsigned long code;
+  for (size_t i = 0, length; i < text.size(); i += length) {
+    if ((length = Decode(text, i, code)) == 0) return false;
   }
   return true;
 }
 
-EntryPath CheckEntryName(const std::string& name) {
+size_t Utf16Length(const std::string& utf8) {
+  size_t units = 0;
+  for (unsigned char c : utf8) {
+    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;  // a lead byte; four-byte ones need a pair
+  }
+  return units;
+}
+
+std::string Escaped(const std::string& name) {
+  std::string shown;
+  unsigned long code;
+  for (size_t i = 0, length; i < name.size(); i += length) {
+    char escape[12];
+    if ((length = Decode(name, i, code)) == 0) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(name[i]));
+      shown += escape;
+      length = 1;
+    } else if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E ||
+               code == 0x200F || (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069)) {
+      std::snprintf(escape, sizeof escape, "\\u%04lX", code);
+      shown += escape;
+    } else {
+      shown.append(name, i, length);
+    }
+  }
+  return shown;
+}
+
+EntryPath CheckEntryName(const std::string& name, size_t rootUnits) {
   EntryPath result;
   if (!IsUtf8(name)) {
     result.refusal = "jméno není v kódování UTF-8";
@@ -78,6 +113,7 @@ EntryPath CheckEntryName(const std::string& name) {
     result.refusal = "cesta s jednotkou nebo proudem vede mimo cílovou složku";
     return result;
   }
+  size_t units = rootUnits;
   size_t start = 0;
   while (start <= name.size()) {
     size_t end = name.find_first_of("/\\", start);
@@ -91,6 +127,12 @@ EntryPath CheckEntryName(const std::string& name) {
     }
     result.refusal = PartProblem(part);
     if (!result.refusal.empty()) break;
+    units += 1 + Utf16Length(part);
+    // The terminator needs one unit more.
+    if (units >= kMaxPathUnits) {
+      result.refusal = "cesta je delší, než Windows připouští";
+      break;
+    }
     result.parts.push_back(part);
   }
   if (!result.refusal.empty()) result.parts.clear();

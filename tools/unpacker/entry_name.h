@@ -1,10 +1,18 @@
 #pragma once
 // Deciding where an archive entry may land. Names are checked by Windows' rules on every platform:
-// both "/" and "\" separate parts, and a name Windows would read differently is refused.
+// both "/" and "\" separate parts, and a name Windows would read differently is refused. The kit
+// builder checks a product's names with these same rules (kit_check.cpp).
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace unpacker {
+
+// Windows' limits, in UTF-16 units: a whole "\\?\" path with its terminator, and one part of it.
+inline constexpr size_t kMaxPathUnits = 32767;
+inline constexpr size_t kMaxPartUnits = 255;
+// The shortest root an entry can land below: "\\?\C:" (the "\" before the entry is counted with it).
+inline constexpr size_t kShortestRootUnits = 6;
 
 struct EntryPath {
   std::vector<std::string> parts;  // UTF-8 folder and file names below the target, in order
@@ -13,10 +21,23 @@ struct EntryPath {
 
 // Splits a stored name into parts below the target. "." and empty parts are dropped ("./a//b" is
 // "a", "b"); the result has no parts for the target itself. Refused: absolute names, names with a
-// drive or a stream (any ":"), ".." parts, and parts that Windows cannot hold as written.
-EntryPath CheckEntryName(const std::string& name);
+// drive or a stream (any ":"), ".." parts, parts that Windows cannot hold as written, and names
+// too long for Windows below a root of `rootUnits` UTF-16 units.
+EntryPath CheckEntryName(const std::string& name, size_t rootUnits = kShortestRootUnits);
+
+// Whether Windows opens a device for this name instead of a file, with or without an extension
+// ("nul.txt", "COM¹"). UTF-8.
+bool IsDeviceName(const std::string& part);
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsUtf8(const std::string& text);
+
+// The length of well-formed UTF-8 text in UTF-16 units.
+size_t Utf16Length(const std::string& utf8);
+
+// A name as it may be shown on a console: control and bidirectional formatting characters as
+// \u followed by four hex digits, bytes that are not UTF-8 as \x and two, so that a name can neither
+// move the cursor nor reorder the text around it.
+std::string Escaped(const std::string& name);
 
 }  // namespace unpacker

@@ -1,6 +1,7 @@
 #pragma once
 // Extracting a whole archive into a target folder, through an interface the platform implements.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,44 +10,64 @@
 
 namespace unpacker {
 
-// A file written under a temporary name beside its final place. Implementations remove the
-// temporary file when destroyed uncommitted.
-class StagedFile {
+// A file being written under its final name. Destroyed before Complete, it takes itself away;
+// implementations arrange that a process ended outright leaves no incomplete file either.
+class OutputFile {
  public:
-  virtual ~StagedFile() = default;
+  virtual ~OutputFile() = default;
   virtual void Write(const unsigned char* data, size_t size) = 0;  // throws Failure(Write)
-  virtual void Close() = 0;   // the data is complete; releases the open file
-  virtual void Commit() = 0;  // takes the final name, replacing a file there; throws Failure(Write)
+  virtual void Complete() = 0;  // the data is whole: keeps the file; throws Failure(Write)
+};
+
+// What the first reading found: the files that will be written and the room they take.
+struct Survey {
+  uint64_t files = 0;
+  uint64_t bytes = 0;
+  uint64_t room = 0;  // the sizes, each rounded up to whole clusters of the target
+  int refused = 0;    // entries that will be written nowhere
 };
 
 // The target folder; parts are UTF-8 names below it, as CheckEntryName gives them.
 class Output {
  public:
   virtual ~Output() = default;
+  virtual size_t RootUnits() const = 0;      // the target's length as entry paths start from it
+  virtual uint64_t ClusterSize() const = 0;  // the unit of room on its volume
+  // Before anything is written: throws Failure(NoRoom) when the room needed is more than the
+  // volume has free; then makes the target folder.
+  virtual void Prepare(const Survey& survey) = 0;
   virtual void MakeFolder(const std::vector<std::string>& parts) = 0;  // with missing parents
-  virtual std::unique_ptr<StagedFile> Stage(const std::vector<std::string>& parts) = 0;
+  // Creates the file under its final name, replacing one there. Throws Failure(Write) when it
+  // cannot; that file is then skipped and the others are still written.
+  virtual std::unique_ptr<OutputFile> Create(const std::vector<std::string>& parts, uint64_t size) = 0;
+  // After a run ended while writing: takes away the folders it made that are still empty.
+  virtual void Abandon() = 0;
 };
 
 // What the user is told as the run goes.
 class Reporter {
  public:
   virtual ~Reporter() = default;
-  virtual void Unpacked(const std::vector<std::string>& parts) = 0;
   virtual void Refused(const std::string& name, const std::string& reason) = 0;
-  virtual void NotPlaced(const std::vector<std::string>& parts, const std::string& message) = 0;
+  virtual void Writing(const Survey& survey) = 0;  // the archive is sound and fits: writing begins
+  // Often: after each piece of data and each file. `current` is the file being written.
+  virtual void Progress(uint64_t bytes, uint64_t files, const std::vector<std::string>& current) = 0;
+  virtual void NotWritten(const std::vector<std::string>& parts, const std::string& message) = 0;
 };
 
 struct Summary {
-  int files = 0;      // placed under their final names
-  int refused = 0;    // entries written nowhere
-  int notPlaced = 0;  // complete files that could not take their final names
+  uint64_t files = 0;  // written under their final names
+  uint64_t bytes = 0;
+  int refused = 0;     // entries written nowhere
+  int notWritten = 0;  // files that could not be created
 };
 
-// Extracts every entry. The gzip check covers the whole stream and comes at its very end, so files
-// are staged under temporary names and take their final names only after the archive has been read
-// to its end. A truncated or corrupt archive therefore throws Failure having placed nothing, and the
-// staged files are removed as the exception leaves. Refused entries are reported and skipped; the
-// rest of the archive is still extracted.
+// Extracts every entry in two readings of the archive. The gzip check covers the whole stream and
+// comes at its very end, so the first reading checks the whole archive and sums what it holds,
+// writing nothing: a truncated or corrupt archive, or one that does not fit, throws Failure having
+// changed nothing. Refused entries are reported then and skipped. The second reading writes every
+// file under its final name. A failure or an interruption while writing leaves the files completed
+// so far, no incomplete one, and no empty folder the run made.
 Summary Extract(ByteSource& source, Output& output, Reporter& reporter);
 
 }  // namespace unpacker

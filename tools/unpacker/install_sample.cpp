@@ -26,8 +26,8 @@ void Say(const std::wstring& line) {
 
 std::wstring Dos(const wchar_t* unixPath) { return DosPath(Utf8(unixPath).c_str()); }
 
-// The names of the files below a folder, relative to it.
-void NamesBelow(const std::wstring& folder, const std::wstring& relative, std::map<std::wstring, bool>& names) {
+// The files below a folder by their names relative to it, with their sizes.
+void NamesBelow(const std::wstring& folder, const std::wstring& relative, std::map<std::wstring, DWORD>& names) {
   WIN32_FIND_DATAW found{};
   HANDLE raw = FindFirstFileW((folder + L"\\*").c_str(), &found);
   if (raw == INVALID_HANDLE_VALUE) return;
@@ -37,14 +37,14 @@ void NamesBelow(const std::wstring& folder, const std::wstring& relative, std::m
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       NamesBelow(folder + L'\\' + name, relative + name + L'\\', names);
     } else {
-      names[relative + name] = true;
+      names[relative + name] = found.nFileSizeLow;
     }
   } while (FindNextFileW(raw, &found));
   FindClose(raw);
 }
 
-std::map<std::wstring, bool> NamesBelow(const std::wstring& folder) {
-  std::map<std::wstring, bool> names;
+std::map<std::wstring, DWORD> NamesBelow(const std::wstring& folder) {
+  std::map<std::wstring, DWORD> names;
   NamesBelow(folder, L"", names);
   return names;
 }
@@ -71,8 +71,8 @@ int DriveOneInstallation(const Process& setup, const std::wstring& product, cons
 
   const Handle unpacker = FindUnpacker(setup.Id());
   if (!unpacker) throw std::runtime_error("setup.exe started no setup.dat");
-  // Files take their final names only at the end, so the names tell when it is done.
-  const std::map<std::wstring, bool> expected = NamesBelow(product);
+  // Files are written one after another under their final names: names and sizes tell when it is done.
+  const std::map<std::wstring, DWORD> expected = NamesBelow(product);
   if (!WaitUntil([&] { return NamesBelow(target) == expected; }, 60s)) {
     throw std::runtime_error("the product did not land in the target folder");
   }

@@ -1,13 +1,18 @@
 // setup.dat: the reference unpacker. The Windows side: the command line, the files, the console.
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "arguments.h"
+#include "entry_name.h"
 #include "extract.h"
+#include "progress.h"
 
 namespace {
 
@@ -45,6 +50,9 @@ std::string Utf8(const std::wstring& wide) {
   return utf8;
 }
 
+// A path or name for a message: nothing in it can steer the console.
+std::wstring Shown(const std::wstring& path) { return Wide(unpacker::Escaped(Utf8(path))); }
+
 std::wstring SystemMessage(DWORD code) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
@@ -60,14 +68,77 @@ std::wstring SystemMessage(DWORD code) {
 }
 
 Failure WriteFailure(const std::wstring& what, const std::wstring& path, DWORD code) {
-  return Failure(Failure::Kind::Write, Utf8(what + L" " + path + L": " + SystemMessage(code) + L"."));
+  return Failure(Failure::Kind::Write, Utf8(what + L" " + Shown(path) + L": " + SystemMessage(code) + L"."));
 }
 
-// Text to the console as UTF-16, so every name shows; to a file or pipe as UTF-8.
+// A run ended from outside (Ctrl+C, its console closed, the end of the logon). The console control
+// handler runs on a thread of its own: it asks the run to stop and, while the run writes, waits
+// until it has tidied up, for the system ends the process once the handler returns.
+namespace interruption {
+
+std::atomic<bool> requested{false};
+std::atomic<bool> finished{false};
+HANDLE settled = nullptr;  // set while nothing needs tidying
+
+BOOL WINAPI Handler(DWORD) {
+  if (finished) return FALSE;  // only the final key press is awaited: end as usual
+  requested = true;
+  WaitForSingleObject(settled, 10000);
+  return TRUE;
+}
+
+void Install() {
+  settled = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  SetConsoleCtrlHandler(Handler, TRUE);
+}
+
+void ThrowIfRequested() {
+  if (requested) throw Failure(Failure::Kind::Interrupted, "Rozbalování bylo přerušeno.");
+}
+
+// From the first change of the target to the end of the run's tidying.
+class Writing {
+ public:
+  Writing() {
+    // Reset before looking, so that a handler that asks after the look waits for the tidying.
+    ResetEvent(settled);
+    if (requested) {
+      SetEvent(settled);
+      ThrowIfRequested();
+    }
+  }
+  ~Writing() { SetEvent(settled); }
+  Writing(const Writing&) = delete;
+  Writing& operator=(const Writing&) = delete;
+};
+
+}  // namespace interruption
+
+// Text to the console as UTF-16, so every name shows; to a file or pipe as UTF-8. A progress line
+// is drawn over itself on a console only.
 class Console {
  public:
-  void Out(const std::wstring& line) { Write(STD_OUTPUT_HANDLE, line); }
-  void Err(const std::wstring& line) { Write(STD_ERROR_HANDLE, line); }
+  Console() : out_(GetStdHandle(STD_OUTPUT_HANDLE)) {
+    DWORD mode;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleMode(out_, &mode) && GetConsoleScreenBufferInfo(out_, &info)) {
+      width_ = static_cast<size_t>(std::max(info.srWindow.Right - info.srWindow.Left, 20));
+    }
+  }
+
+  void Out(const std::wstring& line) { Write(STD_OUTPUT_HANDLE, line + L"\r\n"); }
+  void Err(const std::wstring& line) { Write(STD_ERROR_HANDLE, line + L"\r\n"); }
+
+  // Replaces the progress line; nothing when output is not a console.
+  void Progress(const std::string& utf8) {
+    if (!width_) return;
+    std::wstring line = Wide(utf8);
+    line.resize(std::max(line.size(), shownProgress_), L' ');
+    shownProgress_ = line.size();
+    WriteRaw(out_, L"\r" + line);
+  }
+
+  size_t width() const { return width_; }
 
   // Whether the console was made for this process alone, as when a GUI program starts it: then its
   // window closes with the process, and the user needs a moment to read it.
@@ -94,9 +165,15 @@ class Console {
   }
 
  private:
-  static void Write(DWORD which, const std::wstring& line) {
-    const HANDLE handle = GetStdHandle(which);
-    const std::wstring text = line + L"\r\n";
+  void Write(DWORD which, const std::wstring& text) {
+    if (shownProgress_) {  // the line goes: messages start at the left edge
+      WriteRaw(out_, L"\r" + std::wstring(shownProgress_, L' ') + L"\r");
+      shownProgress_ = 0;
+    }
+    WriteRaw(GetStdHandle(which), text);
+  }
+
+  static void WriteRaw(HANDLE handle, const std::wstring& text) {
     DWORD mode, written;
     if (GetConsoleMode(handle, &mode)) {
       WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
@@ -105,10 +182,15 @@ class Console {
       WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     }
   }
+
+  HANDLE out_;
+  size_t width_ = 0;          // of a console's window, less one; 0 when output is not a console
+  size_t shownProgress_ = 0;  // characters of the progress line on screen
 };
 
 class ArchiveFile : public unpacker::ByteSource {
  public:
+  // Shared for reading only, so that nobody changes it between the two readings.
   explicit ArchiveFile(const std::wstring& path)
       : path_(path),
         file_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -117,6 +199,7 @@ class ArchiveFile : public unpacker::ByteSource {
   }
 
   size_t Read(unsigned char* buffer, size_t size) override {
+    interruption::ThrowIfRequested();
     DWORD got = 0;
     if (!ReadFile(file_.value, buffer, static_cast<DWORD>(size), &got, nullptr)) {
       throw Failed(L"Archiv nelze číst:");
@@ -124,25 +207,41 @@ class ArchiveFile : public unpacker::ByteSource {
     return got;
   }
 
+  void Rewind() override {
+    if (!SetFilePointerEx(file_.value, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) throw Failed(L"Archiv nelze číst:");
+  }
+
  private:
   Failure Failed(const std::wstring& what) const {
     const DWORD code = GetLastError();
-    return Failure(Failure::Kind::Read, Utf8(what + L" " + path_ + L": " + SystemMessage(code) + L"."));
+    return Failure(Failure::Kind::Read, Utf8(what + L" " + Shown(path_) + L": " + SystemMessage(code) + L"."));
   }
 
   std::wstring path_;
   Handle file_;
 };
 
-class StagedWinFile : public unpacker::StagedFile {
- public:
-  StagedWinFile(std::wstring temp, std::wstring final, std::wstring shown, HANDLE file)
-      : temp_(std::move(temp)), final_(std::move(final)), shown_(std::move(shown)), file_(file) {}
+// Marks an open file to be deleted when its last handle closes, or takes the mark away. The system
+// closes the handles of a process however it ends, so a file marked while it is written never
+// stays incomplete.
+bool MarkForDeletion(HANDLE file, bool remove) {
+  struct {
+    BOOLEAN DeleteFile;
+  } disposition{remove};
+  IO_STATUS_BLOCK status{};
+  return NT_SUCCESS(NtSetInformationFile(file, &status, &disposition, sizeof disposition,
+                                         static_cast<FILE_INFORMATION_CLASS>(13)));  // FileDispositionInformation
+}
 
-  ~StagedWinFile() override {
-    if (committed_) return;
+class WinFile : public unpacker::OutputFile {
+ public:
+  WinFile(HANDLE file, std::wstring path, std::wstring shown, bool marked)
+      : file_(file), path_(std::move(path)), shown_(std::move(shown)), marked_(marked) {}
+
+  ~WinFile() override {
+    if (completed_) return;
     file_.Close();
-    DeleteFileW(temp_.c_str());
+    if (!marked_) DeleteFileW(path_.c_str());
   }
 
   void Write(const unsigned char* data, size_t size) override {
@@ -156,77 +255,110 @@ class StagedWinFile : public unpacker::StagedFile {
     }
   }
 
-  void Close() override {
-    if (!file_.Close()) throw WriteFailure(L"Soubor nelze zapsat:", shown_, GetLastError());
-  }
-
-  void Commit() override {
-    if (!MoveFileExW(temp_.c_str(), final_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      DWORD error = GetLastError();
-      // Overwriting without asking covers a read-only file too.
-      const DWORD attributes = GetFileAttributesW(final_.c_str());
-      const bool readOnly = error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-                            (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-      if (!readOnly || !SetFileAttributesW(final_.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) ||
-          !MoveFileExW(temp_.c_str(), final_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        if (readOnly) error = GetLastError();
-        throw WriteFailure(L"Soubor nelze uložit pod jeho jménem:", shown_, error);
-      }
+  void Complete() override {
+    if ((marked_ && !MarkForDeletion(file_.value, false)) || !file_.Close()) {
+      throw WriteFailure(L"Soubor nelze zapsat:", shown_, GetLastError());
     }
-    committed_ = true;
+    completed_ = true;
   }
 
  private:
-  std::wstring temp_, final_, shown_;
   Handle file_;
-  bool committed_ = false;
+  std::wstring path_, shown_;  // the "\\?\" path, and the path for messages
+  bool marked_;                // to be deleted on close until complete
+  bool completed_ = false;
 };
 
+// The part of a "\\?\" path that names the volume: "\\?\D:", "\\?\UNC\server\share", "\\?\Volume{..}".
+size_t VolumeLength(const std::wstring& path) {
+  size_t end;
+  if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+    const size_t share = path.find(L'\\', 8);
+    end = share == std::wstring::npos ? share : path.find(L'\\', share + 1);
+  } else {
+    end = path.find(L'\\', 4);
+  }
+  return end == std::wstring::npos ? path.size() : end;
+}
+
+// A "\\?\" path as the user knows it.
+std::wstring WithoutPrefix(const std::wstring& path) {
+  if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + path.substr(8);
+  if (path.size() >= 6 && path[5] == L':') return path.substr(4);
+  return path;
+}
+
 // The target folder, reached through "\\?\" paths so that deep products are not cut at 260
-// characters; names have been checked, so nothing relies on the normalisation those paths skip.
+// characters. The target is read by Windows' own rules first (trailing dots and blanks of its parts
+// go, "." and ".." are resolved); entry names have been checked, so nothing below it relies on the
+// normalisation those paths skip.
 class TargetFolder : public unpacker::Output {
  public:
   explicit TargetFolder(const std::wstring& target) : shown_(target) {
-    if (shown_.back() != L'\\') shown_ += L'\\';
+    if (shown_.back() != L'\\' && shown_.back() != L'/') shown_ += L'\\';
     const DWORD length = GetFullPathNameW(target.c_str(), 0, nullptr, nullptr);
     std::wstring full(length, L'\0');
     if (!length || !GetFullPathNameW(target.c_str(), length, &full[0], nullptr)) {
       throw WriteFailure(L"Cílovou složku nelze použít:", target, GetLastError());
     }
     full.resize(full.find(L'\0'));
-    if (full.compare(0, 4, L"\\\\?\\") == 0) {
-      root_ = full;
+    if (full.compare(0, 4, L"\\\\?\\") == 0 || full.compare(0, 4, L"\\\\.\\") == 0) {
+      root_ = L"\\\\?\\" + full.substr(4);  // a device path names the same place
     } else if (full.compare(0, 2, L"\\\\") == 0) {
       root_ = L"\\\\?\\UNC\\" + full.substr(2);
     } else {
       root_ = L"\\\\?\\" + full;
     }
     volumeLength_ = VolumeLength(root_);
-    while (root_.size() > volumeLength_ && root_.back() == L'\\') root_.pop_back();
+    root_ = root_.substr(0, volumeLength_) + TrimmedParts(root_.substr(volumeLength_));
+    RefuseDevices(target);
+    volumeRoot_ = WithoutPrefix(root_.substr(0, volumeLength_)) + L'\\';
+  }
+
+  size_t RootUnits() const override { return root_.size(); }
+
+  uint64_t ClusterSize() const override {
+    DWORD sectorsPerCluster, bytesPerSector, freeClusters, clusters;
+    if (!GetDiskFreeSpaceW(volumeRoot_.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters)) {
+      return 4096;
+    }
+    return std::max<uint64_t>(uint64_t{sectorsPerCluster} * bytesPerSector, 1);
+  }
+
+  void Prepare(const unpacker::Survey& survey) override {
+    ULARGE_INTEGER available, total, free;
+    if (GetDiskFreeSpaceExW(volumeRoot_.c_str(), &available, &total, &free) && survey.room > available.QuadPart) {
+      throw Failure(Failure::Kind::NoRoom,
+                    "Na cílovém disku není dost místa: soubory potřebují " + unpacker::SizeText(survey.room) +
+                        ", volných je " + unpacker::SizeText(available.QuadPart) + ".");
+    }
     Ensure(root_);
   }
 
   void MakeFolder(const std::vector<std::string>& parts) override { Ensure(PathOf(parts, parts.size())); }
 
-  std::unique_ptr<unpacker::StagedFile> Stage(const std::vector<std::string>& parts) override {
-    const std::wstring folder = PathOf(parts, parts.size() - 1);
-    Ensure(folder);
-    const std::wstring final = folder + L'\\' + Wide(parts.back());
-    for (;;) {
-      const std::wstring temp = folder + L"\\~unpack" + std::to_wstring(++counter_) + L".tmp";
-      const HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (file != INVALID_HANDLE_VALUE) {
-        return std::make_unique<StagedWinFile>(temp, final, Shown(parts), file);
-      }
-      if (GetLastError() != ERROR_FILE_EXISTS) {
-        throw WriteFailure(L"Soubor nelze založit:", Shown(parts), GetLastError());
+  std::unique_ptr<unpacker::OutputFile> Create(const std::vector<std::string>& parts, uint64_t size) override {
+    Ensure(PathOf(parts, parts.size() - 1));
+    const std::wstring path = PathOf(parts, parts.size());
+    HANDLE file = Open(path);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+      // Overwriting without asking covers a read-only, hidden or system file too.
+      const DWORD attributes = GetFileAttributesW(path.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+          (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) &&
+          SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)) {
+        file = Open(path);
+      } else {
+        SetLastError(ERROR_ACCESS_DENIED);
       }
     }
+    if (file == INVALID_HANDLE_VALUE) throw WriteFailure(L"Soubor nelze založit:", Shown(parts), GetLastError());
+    // An empty file is complete as soon as it exists.
+    return std::make_unique<WinFile>(file, path, Shown(parts), size > 0 && MarkForDeletion(file, true));
   }
 
-  // After a failed run: the folders this run made, if they stayed empty.
-  void RemoveCreatedFolders() {
+  // The folders this run made that stayed empty, deepest first.
+  void Abandon() override {
     for (auto folder = created_.rbegin(); folder != created_.rend(); ++folder) {
       RemoveDirectoryW(folder->c_str());
     }
@@ -242,14 +374,46 @@ class TargetFolder : public unpacker::Output {
   const std::wstring& shown() const { return shown_; }
 
  private:
-  // The length of the part that names the volume: "\\?\D:" or "\\?\UNC\server\share".
-  static size_t VolumeLength(const std::wstring& path) {
-    if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
-      const size_t share = path.find(L'\\', 8);
-      const size_t end = share == std::wstring::npos ? share : path.find(L'\\', share + 1);
-      return end == std::wstring::npos ? path.size() : end;
+  static HANDLE Open(const std::wstring& path) {
+    return CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  }
+
+  // "Hry \" as "Hry", "a.\b" as "a\b": Windows drops the trailing blanks and dots of a last part, and
+  // a folder that keeps them elsewhere is one Explorer can neither open nor delete.
+  static std::wstring TrimmedParts(const std::wstring& path) {
+    std::wstring trimmed;
+    size_t start = 0;
+    while (start < path.size()) {
+      size_t end = path.find(L'\\', start);
+      if (end == std::wstring::npos) end = path.size();
+      std::wstring part = path.substr(start, end - start);
+      while (!part.empty() && (part.back() == L'.' || part.back() == L' ')) part.pop_back();
+      if (!part.empty()) trimmed += L'\\' + part;
+      start = end + 1;
     }
-    return path.size() > 5 && path[5] == L':' ? 6 : 4;
+    return trimmed;
+  }
+
+  // A target with a part named like a device would write to the device, or nowhere.
+  void RefuseDevices(const std::wstring& given) const {
+    bool device = root_.size() > 4 && !(root_.size() > 5 && root_[5] == L':' && volumeLength_ == 6) &&
+                  root_.compare(0, 8, L"\\\\?\\UNC\\") != 0 && root_.compare(0, 11, L"\\\\?\\Volume{") != 0;
+    for (const std::wstring* path : {&given, &root_}) {
+      size_t start = path == &root_ ? volumeLength_ : 0;
+      while (start < path->size()) {
+        size_t end = path->find_first_of(L"\\/", start);
+        if (end == std::wstring::npos) end = path->size();
+        std::string part = Utf8(path->substr(start, end - start));
+        while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
+        device = device || unpacker::IsDeviceName(part);
+        start = end + 1;
+      }
+    }
+    if (device) {
+      throw Failure(Failure::Kind::Write, Utf8(L"Cílovou složku nelze použít: " + ::Shown(given) +
+                                               L": obsahuje jméno zařízení Windows."));
+    }
   }
 
   std::wstring PathOf(const std::vector<std::string>& parts, size_t count) const {
@@ -258,57 +422,76 @@ class TargetFolder : public unpacker::Output {
     return path;
   }
 
+  // Makes the folder and its missing parents: up to the nearest one that exists, then down again.
   void Ensure(const std::wstring& folder) {
-    const bool volume = folder.size() <= volumeLength_;
-    const DWORD attributes = GetFileAttributesW((volume ? folder + L"\\" : folder).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-    const std::wstring shown = ShownFolder(folder);
-    if (volume) throw WriteFailure(L"Složku nelze založit:", shown, GetLastError());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-      throw WriteFailure(L"Složku nelze založit:", shown, ERROR_ALREADY_EXISTS);
+    if (known_.count(folder)) return;
+    std::vector<std::wstring> missing;
+    std::wstring path = folder;
+    for (;;) {
+      const bool volume = path.size() <= volumeLength_;
+      const DWORD attributes = GetFileAttributesW((volume ? path + L"\\" : path).c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) break;
+      if (volume) throw WriteFailure(L"Složku nelze založit:", WithoutPrefix(path), GetLastError());
+      if (attributes != INVALID_FILE_ATTRIBUTES) {
+        throw WriteFailure(L"Složku nelze založit:", WithoutPrefix(path), ERROR_ALREADY_EXISTS);
+      }
+      missing.push_back(path);
+      path.resize(path.rfind(L'\\'));
     }
-    Ensure(folder.substr(0, folder.rfind(L'\\')));
-    if (CreateDirectoryW(folder.c_str(), nullptr)) {
-      created_.push_back(folder);
-    } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
-      throw WriteFailure(L"Složku nelze založit:", shown, GetLastError());
+    for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
+      if (CreateDirectoryW(made->c_str(), nullptr)) {
+        created_.push_back(*made);
+      } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+        throw WriteFailure(L"Složku nelze založit:", WithoutPrefix(*made), GetLastError());
+      }
     }
+    known_.insert(folder);
   }
 
-  // A folder's path without the "\\?\" prefix.
-  static std::wstring ShownFolder(const std::wstring& folder) {
-    if (folder.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + folder.substr(8);
-    return folder.substr(4);
-  }
-
-  std::wstring shown_;  // the target as given, ending in "\"
-  std::wstring root_;   // "\\?\" path of the target, without a trailing "\" below the volume
+  std::wstring shown_;       // the target as given, ending in "\"
+  std::wstring root_;        // "\\?\" path of the target, without a trailing "\" below the volume
   size_t volumeLength_ = 0;
+  std::wstring volumeRoot_;  // its volume's root folder, for the room on it
   std::vector<std::wstring> created_;
-  unsigned counter_ = 0;
+  std::unordered_set<std::wstring> known_;  // folders that exist: most files share one
 };
 
 class ConsoleReporter : public unpacker::Reporter {
  public:
-  ConsoleReporter(Console& console, const TargetFolder& target) : console_(console), target_(target) {}
-
-  void Unpacked(const std::vector<std::string>& parts) override { console_.Out(L"  " + Relative(parts)); }
+  explicit ConsoleReporter(Console& console) : console_(console) {}
 
   void Refused(const std::string& name, const std::string& reason) override {
-    console_.Err(L"Odmítnuto: " + Wide(name) + L" (" + Wide(reason) + L")");
+    console_.Err(L"Odmítnuto: " + Wide(unpacker::Escaped(name)) + L" (" + Wide(reason) + L")");
   }
 
-  void NotPlaced(const std::vector<std::string>&, const std::string& message) override {
+  void Writing(const unpacker::Survey& survey) override {
+    writing_ = true;
+    state_.totalBytes = survey.bytes;
+    state_.totalFiles = survey.files;
+  }
+
+  void Progress(uint64_t bytes, uint64_t files, const std::vector<std::string>& current) override {
+    state_.bytes = bytes;
+    state_.files = files;
+    if (!console_.width() || !throttle_.Due(GetTickCount64())) return;
+    state_.current.clear();
+    for (const std::string& part : current) state_.current += (state_.current.empty() ? "" : "\\") + part;
+    state_.current = unpacker::Escaped(state_.current);
+    console_.Progress(unpacker::ProgressText(state_, console_.width()));
+  }
+
+  void NotWritten(const std::vector<std::string>&, const std::string& message) override {
     console_.Err(L"Chyba: " + Wide(message));
   }
 
- private:
-  std::wstring Relative(const std::vector<std::string>& parts) const {
-    return target_.Shown(parts).substr(target_.shown().size());
-  }
+  bool writing() const { return writing_; }
+  const unpacker::ProgressState& state() const { return state_; }
 
+ private:
   Console& console_;
-  const TargetFolder& target_;
+  unpacker::ProgressState state_;
+  unpacker::Throttle throttle_;
+  bool writing_ = false;
 };
 
 int Run(Console& console, const std::vector<std::wstring>& args) {
@@ -317,21 +500,22 @@ int Run(Console& console, const std::vector<std::wstring>& args) {
     console.Err(Wide(unpacker::kUsageText));
     return unpacker::kExitUsage;
   }
+  const ULONGLONG start = GetTickCount64();
+  ConsoleReporter reporter(console);
   try {
     ArchiveFile archive(command->archive);
     TargetFolder target(command->target);
-    console.Out(L"Rozbaluji " + command->archive + L" do " + target.shown());
-    ConsoleReporter reporter(console, target);
+    console.Out(L"Rozbaluji " + Shown(command->archive) + L" do " + Shown(target.shown()));
     unpacker::Summary summary;
-    try {
+    {
+      interruption::Writing writing;
       summary = unpacker::Extract(archive, target, reporter);
-    } catch (...) {
-      target.RemoveCreatedFolders();
-      throw;
     }
-    console.Out(L"Rozbaleno souborů: " + std::to_wstring(summary.files) + L", cíl: " + target.shown());
-    if (summary.notPlaced > 0) {
-      console.Err(L"Nezapsáno souborů: " + std::to_wstring(summary.notPlaced) + L".");
+    console.Out(L"Rozbaleno souborů: " + std::to_wstring(summary.files) + L" (" +
+                Wide(unpacker::SizeText(summary.bytes)) + L") do " + Shown(target.shown()) + L" za " +
+                Wide(unpacker::SecondsText(GetTickCount64() - start)) + L".");
+    if (summary.notWritten > 0) {
+      console.Err(L"Nezapsáno souborů: " + std::to_wstring(summary.notWritten) + L".");
       return unpacker::kExitFailed;
     }
     if (summary.refused > 0) {
@@ -342,20 +526,37 @@ int Run(Console& console, const std::vector<std::wstring>& args) {
     return unpacker::kExitDone;
   } catch (const Failure& failure) {
     console.Err(L"Chyba: " + Wide(failure.what()));
-    console.Err(L"Z archivu nebyl zapsán žádný soubor.");
+    if (!reporter.writing()) {
+      console.Err(L"Do cílové složky nebylo nic zapsáno.");
+    } else {
+      console.Err(L"Zapsáno souborů: " + std::to_wstring(reporter.state().files) + L" z " +
+                  std::to_wstring(reporter.state().totalFiles) + L"; nedokončený soubor nezůstal.");
+    }
   } catch (const std::exception&) {
     console.Err(L"Chyba: nedostatek paměti.");
   }
   return unpacker::kExitFailed;
 }
 
+// DLLs are taken from System32 only, never from the folder of the program or the archive (a
+// medium anybody may have written to). Looked up, since Windows before 8 may lack the call.
+void RestrictDllSearch() {
+  using SetDirectories = BOOL(WINAPI*)(DWORD);
+  const auto set = reinterpret_cast<SetDirectories>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+  if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  RestrictDllSearch();
+  interruption::Install();
   Console console;
   const bool ownConsole = Console::OwnConsole();
   if (ownConsole) SetConsoleTitleW(L"Setup – rozbalování");
   const int code = Run(console, std::vector<std::wstring>(argv + std::min(argc, 1), argv + argc));
+  interruption::finished = true;
   if (ownConsole) {
     console.Out(L"");
     console.Out(L"Stiskněte klávesu pro zavření okna.");

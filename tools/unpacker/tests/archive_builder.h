@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -25,7 +26,8 @@ struct TarEntry {
   std::string prefix;  // the ustar name prefix
 };
 
-inline std::string TarHeader(const TarEntry& entry) {
+// The header of an entry whose data is `size` bytes (the entry's own data unless given).
+inline std::string TarHeader(const TarEntry& entry, unsigned long long size) {
   std::string header(512, '\0');
   auto put = [&](size_t offset, const std::string& text) { header.replace(offset, text.size(), text); };
   auto octal = [](unsigned long long value, int digits) {
@@ -37,7 +39,7 @@ inline std::string TarHeader(const TarEntry& entry) {
   put(100, "0000644");
   put(108, "0000000");
   put(116, "0000000");
-  put(124, octal(entry.data.size(), 11));
+  put(124, octal(size, 11));
   put(136, octal(0, 11));
   put(148, "        ");
   header[156] = entry.type;
@@ -49,6 +51,8 @@ inline std::string TarHeader(const TarEntry& entry) {
   header[154] = '\0';
   return header;
 }
+
+inline std::string TarHeader(const TarEntry& entry) { return TarHeader(entry, entry.data.size()); }
 
 // The entries in tar form, each padded to whole blocks, with the two zero blocks that end it.
 inline std::string Tar(const std::vector<TarEntry>& entries, bool endMarker = true) {
@@ -98,6 +102,11 @@ class MemorySource : public ByteSource {
     pos_ += got;
     return got;
   }
+  void Rewind() override {
+    pos_ = 0;
+    ++rewinds;
+  }
+  int rewinds = 0;
 
  private:
   std::string bytes_;
@@ -111,56 +120,63 @@ inline std::string Join(const std::vector<std::string>& parts) {
   return path;
 }
 
-// A target folder in memory: what has its final name, and what is still staged.
+// A target folder in memory: what has been written, in what order, and what is still incomplete.
 class MemoryTarget : public Output, public Reporter {
  public:
-  std::map<std::string, std::string> files;  // final name -> content
+  std::map<std::string, std::string> files;  // complete files: name -> content
+  std::map<std::string, std::string> open;   // files being written
   std::vector<std::string> folders;
-  std::map<int, std::string> staged;         // live temporary files
-  std::vector<std::string> unpacked, refused, notPlaced;
-  std::string failWriteOf, failCommitOf;     // names whose write or commit fails
+  std::vector<std::string> events;           // "prepare", "writing", "create NAME", "abandon", ...
+  std::vector<std::string> refused, notWritten;
+  Survey survey;                             // as Prepare got it
+  uint64_t cluster = 4096, freeRoom = UINT64_MAX;
+  std::string failCreateOf, failWriteOf;     // names whose creation or writing fails
+  uint64_t lastProgressBytes = 0, lastProgressFiles = 0;
 
-  void MakeFolder(const std::vector<std::string>& parts) override { folders.push_back(Join(parts)); }
-
-  std::unique_ptr<StagedFile> Stage(const std::vector<std::string>& parts) override {
-    return std::make_unique<File>(*this, Join(parts), nextId_++);
+  size_t RootUnits() const override { return 20; }
+  uint64_t ClusterSize() const override { return cluster; }
+  void Prepare(const Survey& s) override {
+    events.push_back("prepare");
+    survey = s;
+    if (s.room > freeRoom) throw Failure(Failure::Kind::NoRoom, "no room");
   }
+  void MakeFolder(const std::vector<std::string>& parts) override { folders.push_back(Join(parts)); }
+  std::unique_ptr<OutputFile> Create(const std::vector<std::string>& parts, uint64_t) override {
+    const std::string name = Join(parts);
+    events.push_back("create " + name);
+    if (name == failCreateOf) throw Failure(Failure::Kind::Write, "in use");
+    return std::make_unique<File>(*this, name);
+  }
+  void Abandon() override { events.push_back("abandon"); }
 
-  void Unpacked(const std::vector<std::string>& parts) override { unpacked.push_back(Join(parts)); }
   void Refused(const std::string& name, const std::string&) override { refused.push_back(name); }
-  void NotPlaced(const std::vector<std::string>& parts, const std::string&) override {
-    notPlaced.push_back(Join(parts));
+  void Writing(const Survey&) override { events.push_back("writing"); }
+  void Progress(uint64_t bytes, uint64_t filesDone, const std::vector<std::string>&) override {
+    lastProgressBytes = bytes;
+    lastProgressFiles = filesDone;
+  }
+  void NotWritten(const std::vector<std::string>& parts, const std::string&) override {
+    notWritten.push_back(Join(parts));
   }
 
  private:
-  class File : public StagedFile {
+  class File : public OutputFile {
    public:
-    File(MemoryTarget& target, std::string name, int id) : target_(target), name_(std::move(name)), id_(id) {
-      target_.staged[id_];
+    File(MemoryTarget& target, std::string name) : target_(target), name_(std::move(name)) {
+      target_.files.erase(name_);  // replaced from the start
+      target_.open[name_];
     }
-    ~File() override {
-      if (!committed_) target_.staged.erase(id_);
-    }
+    ~File() override { target_.open.erase(name_); }
     void Write(const unsigned char* data, size_t size) override {
       if (name_ == target_.failWriteOf) throw Failure(Failure::Kind::Write, "disk full");
-      target_.staged[id_].append(reinterpret_cast<const char*>(data), size);
+      target_.open[name_].append(reinterpret_cast<const char*>(data), size);
     }
-    void Close() override {}
-    void Commit() override {
-      if (name_ == target_.failCommitOf) throw Failure(Failure::Kind::Write, "in use");
-      target_.files[name_] = target_.staged[id_];
-      target_.staged.erase(id_);
-      committed_ = true;
-    }
+    void Complete() override { target_.files[name_] = target_.open[name_]; }
 
    private:
     MemoryTarget& target_;
     std::string name_;
-    int id_;
-    bool committed_ = false;
   };
-
-  int nextId_ = 0;
 };
 
 }  // namespace unpacker::testing

@@ -48,18 +48,28 @@ unpacker::Summary Unpack(const std::string& archive, MemoryTarget& target, size_
   return unpacker::Extract(source, target, target);
 }
 
-TEST(Extract, PlacesEveryFileByteForByte) {
+TEST(Extract, ChecksTheWholeArchiveThenWritesEveryFileByteForByte) {
   for (size_t chunk : {size_t{7}, size_t{64 * 1024}}) {
     SCOPED_TRACE(chunk);
     MemoryTarget target;
     const unpacker::Summary summary = Unpack(TarGz(Product()), target, chunk);
     EXPECT_EQ(target.files, ProductFiles());
-    EXPECT_EQ(summary.files, 4);
+    EXPECT_EQ(summary.files, 4u);
+    uint64_t bytes = 0;
+    for (const auto& [name, content] : ProductFiles()) bytes += content.size();
+    EXPECT_EQ(summary.bytes, bytes);
     EXPECT_EQ(summary.refused, 0);
-    EXPECT_TRUE(target.staged.empty());
+    EXPECT_TRUE(target.open.empty());
     EXPECT_EQ(target.folders, (std::vector<std::string>{"docs"}));
-    EXPECT_EQ(target.unpacked,
-              (std::vector<std::string>{"readme.txt", "docs/čtěte mě.txt", "empty.txt", "bin/data.bin"}));
+    // Nothing is created before the whole archive has been read and the room granted.
+    EXPECT_EQ(target.events, (std::vector<std::string>{"prepare", "writing", "create readme.txt",
+                                                       "create docs/čtěte mě.txt", "create empty.txt",
+                                                       "create bin/data.bin"}));
+    EXPECT_EQ(target.survey.files, 4u);
+    EXPECT_EQ(target.survey.bytes, summary.bytes);
+    EXPECT_EQ(target.survey.room, 4096u * (1 + 1 + 0 + 74));  // 300,000 B take 74 clusters
+    EXPECT_EQ(target.lastProgressBytes, summary.bytes);
+    EXPECT_EQ(target.lastProgressFiles, 4u);
   }
 }
 
@@ -86,6 +96,25 @@ TEST(Extract, ReadsConcatenatedMembersAndKeepsTheLastOfTwoEqualNames) {
   EXPECT_EQ(target.files, (Files{{"a.txt", "two"}, {"b.txt", "b"}}));
 }
 
+// Tapes and some copy tools pad a file with zeros: after the gzip stream, or inside it after the tar.
+TEST(Extract, AcceptsZeroPaddingAfterTheArchive) {
+  const std::string tar = Tar({{"a.txt", '0', "abc"}});
+  const struct {
+    std::string what, archive;
+  } cases[] = {
+      {"one zero byte", Gzip(tar) + std::string(1, '\0')},
+      {"a tape record", Gzip(tar) + std::string(10240 - Gzip(tar).size() % 10240, '\0')},
+      {"two members, then zeros", Gzip(tar.substr(0, 512)) + Gzip(tar.substr(512)) + std::string(70000, '\0')},
+      {"zeros inside the stream", Gzip(tar + std::string(9216, '\0')) + std::string(512, '\0')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryTarget target;
+    Unpack(c.archive, target);
+    EXPECT_EQ(target.files, (Files{{"a.txt", "abc"}}));
+  }
+}
+
 // Each refused entry sits between two good ones: it is written nowhere, and the others still land.
 TEST(Extract, RefusesEntriesThatWouldLandOutsideTheTargetAndWritesNothingForThem) {
   const struct {
@@ -105,6 +134,8 @@ TEST(Extract, RefusesEntriesThatWouldLandOutsideTheTargetAndWritesNothingForThem
       {"hard link", {{"docs/hard", '1', ""}}, "docs/hard"},
       {"fifo", {{"pipe", '6', ""}}, "pipe"},
       {"pax path", {Pax("path", "../evil.txt"), {"harmless.txt", '0', "evil"}}, "../evil.txt"},
+      {"device with a superscript digit", {{"docs/COM\xC2\xB9.log", '0', "evil"}}, "docs/COM\xC2\xB9.log"},
+      {"part too long for Windows", {LongName(std::string(256, 'p')), {"p", '0', "evil"}}, std::string(256, 'p')},
       {"GNU long name",
        {LongName("../" + std::string(150, 'e')), {std::string(100, 'e'), '0', "evil"}},
        "../" + std::string(150, 'e')},
@@ -120,11 +151,12 @@ TEST(Extract, RefusesEntriesThatWouldLandOutsideTheTargetAndWritesNothingForThem
     EXPECT_TRUE(target.folders.empty());
     EXPECT_EQ(target.refused, (std::vector<std::string>{c.reported}));
     EXPECT_EQ(summary.refused, 1);
-    EXPECT_EQ(summary.files, 2);
+    EXPECT_EQ(summary.files, 2u);
+    EXPECT_EQ(target.survey.files, 2u);
   }
 }
 
-void ExpectFailureWithNothingPlaced(const std::string& archive, Failure::Kind kind) {
+void ExpectFailureWithNothingWritten(const std::string& archive, Failure::Kind kind) {
   MemoryTarget target;
   try {
     Unpack(archive, target);
@@ -132,11 +164,12 @@ void ExpectFailureWithNothingPlaced(const std::string& archive, Failure::Kind ki
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.kind(), kind) << failure.what();
   }
+  EXPECT_TRUE(target.events.empty()) << "the target was touched: " << target.events.front();
   EXPECT_TRUE(target.files.empty());
-  EXPECT_TRUE(target.staged.empty()) << "a temporary file stays";
+  EXPECT_TRUE(target.folders.empty());
 }
 
-TEST(Extract, TruncatedArchiveFailsHavingPlacedNothing) {
+TEST(Extract, TruncatedArchiveFailsHavingWrittenNothing) {
   const std::string whole = TarGz(Product());
   const struct {
     std::string where;
@@ -153,7 +186,7 @@ TEST(Extract, TruncatedArchiveFailsHavingPlacedNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
-    ExpectFailureWithNothingPlaced(c.archive, Failure::Kind::Truncated);
+    ExpectFailureWithNothingWritten(c.archive, Failure::Kind::Truncated);
   }
 }
 
@@ -162,7 +195,7 @@ std::string WithByteFlipped(std::string bytes, size_t pos) {
   return bytes;
 }
 
-TEST(Extract, CorruptArchiveFailsHavingPlacedNothing) {
+TEST(Extract, CorruptArchiveFailsHavingWrittenNothing) {
   const std::string whole = TarGz(Product());
   std::string badHeader = Tar({{"a.txt", '0', "abc"}});
   badHeader[0] = 'b';  // the name no longer matches the header's checksum
@@ -179,34 +212,78 @@ TEST(Extract, CorruptArchiveFailsHavingPlacedNothing) {
       {"not gzip", "This is a plain text file, not an archive at all."},
       {"zlib instead of gzip", WithByteFlipped(whole, 0)},
       {"garbage after the stream", whole + "garbage"},
+      {"garbage after zero padding", whole + std::string(600, '\0') + "x"},
       {"data after the end marker", Gzip(Tar({{"a.txt", '0', "abc"}}) + std::string(512, 'x'))},
       {"size not octal", Gzip(std::string(Tar({{"a.txt", '0', "abc"}})).replace(124, 3, "9z9"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ExpectFailureWithNothingPlaced(c.archive, Failure::Kind::Corrupt);
+    ExpectFailureWithNothingWritten(c.archive, Failure::Kind::Corrupt);
   }
 }
 
-TEST(Extract, FailedWriteEndsTheRunAndRemovesStagedFiles) {
+TEST(Extract, ArchiveThatDoesNotFitFailsHavingWrittenNothing) {
   MemoryTarget target;
-  target.failWriteOf = "docs/čtěte mě.txt";
+  target.freeRoom = 4096 * 75;  // one cluster short
   EXPECT_THROW(Unpack(TarGz(Product()), target), Failure);
+  EXPECT_EQ(target.events, (std::vector<std::string>{"prepare"}));
   EXPECT_TRUE(target.files.empty());
-  EXPECT_TRUE(target.staged.empty());
+  EXPECT_TRUE(target.folders.empty());
 }
 
-TEST(Extract, FileThatCannotTakeItsNameIsReportedAndTheOthersLand) {
+// A source that is interrupted on its second reading, after `reads` more reads.
+class InterruptedSource : public MemorySource {
+ public:
+  InterruptedSource(std::string bytes, int reads) : MemorySource(std::move(bytes)), reads_(reads) {}
+  size_t Read(unsigned char* buffer, size_t size) override {
+    if (rewinds > 0 && reads_-- == 0) throw Failure(Failure::Kind::Interrupted, "stopped");
+    return MemorySource::Read(buffer, size);
+  }
+
+ private:
+  int reads_;
+};
+
+// A run ended while writing keeps the files it completed and no incomplete one.
+TEST(Extract, RunEndedWhileWritingKeepsOnlyCompletedFiles) {
+  const std::string archive = TarGz(Product());
+  Files completed = ProductFiles();
+  completed.erase("bin/data.bin");
+  {
+    SCOPED_TRACE("the disk fails");
+    MemoryTarget target;
+    target.failWriteOf = "bin/data.bin";
+    EXPECT_THROW(Unpack(archive, target), Failure);
+    EXPECT_EQ(target.files, completed);
+    EXPECT_TRUE(target.open.empty());
+    EXPECT_EQ(target.events.back(), "abandon");
+  }
+  {
+    SCOPED_TRACE("interrupted inside the large file");
+    MemoryTarget target;
+    InterruptedSource source(archive, 200);  // about 1,000 bytes into the large file
+    try {
+      unpacker::Extract(source, target, target);
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.kind(), Failure::Kind::Interrupted);
+    }
+    EXPECT_EQ(target.files, completed);
+    EXPECT_TRUE(target.open.empty());
+    EXPECT_EQ(target.events.back(), "abandon");
+  }
+}
+
+TEST(Extract, FileThatCannotBeCreatedIsReportedAndTheOthersAreWritten) {
   MemoryTarget target;
-  target.failCommitOf = "empty.txt";
+  target.failCreateOf = "empty.txt";
   const unpacker::Summary summary = Unpack(TarGz(Product()), target);
   Files expected = ProductFiles();
   expected.erase("empty.txt");
   EXPECT_EQ(target.files, expected);
-  EXPECT_EQ(target.notPlaced, (std::vector<std::string>{"empty.txt"}));
-  EXPECT_EQ(summary.notPlaced, 1);
-  EXPECT_EQ(summary.files, 3);
-  EXPECT_TRUE(target.staged.empty());
+  EXPECT_EQ(target.notWritten, (std::vector<std::string>{"empty.txt"}));
+  EXPECT_EQ(summary.notWritten, 1);
+  EXPECT_EQ(summary.files, 3u);
 }
 
 }  // namespace

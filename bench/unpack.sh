@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The reference unpacker under Wine, x86_64, in its own console as setup.exe starts it. Prints;
+# checks nothing.
+#
+# Two products, made once: 5,000 files of 315 MB (half random, half text, so the archive is about
+# 60% of it) in 50 folders, and 20,000 tiny files in 200 folders. Each round unpacks each kit's
+# data.dat into a fresh folder (timed from the start to the request for a key), runs the floor program
+# that writes the same files with the same names and sizes without any archive (timed to its end,
+# also in its own console), and GNU tar -xzf natively. Medians of ROUNDS rounds (default 3), the
+# ratios (goal: unpacker/floor <= 1.3 for both), and the peak working set of the unpacker.
+#
+#   bench/unpack.sh            (after scripts/build.sh; TREE=build/other to use another tree)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+rounds=${ROUNDS:-3}
+tree=${TREE:-build/win64}
+[ -f "$tree/CMakeCache.txt" ] || { echo "unpack: run scripts/build.sh first" >&2; exit 1; }
+log=$(cmake --build "$tree" --target unpacker unpack_floor unpack_timer 2>&1) || { echo "$log" >&2; exit 1; }
+bin=$(realpath "$tree")
+work=$root/$tree/bench/unpack
+mkdir -p "$work"
+
+# The products and their kits, once; list.txt is what the floor program writes.
+make_product() { # NAME FILES FOLDERS TOTAL-BYTES-OR-0
+  local product=$work/$1/product
+  [ -f "$work/$1/kit/data.dat" ] && [ -f "$work/$1/list.txt" ] && return
+  rm -rf "$work/$1"
+  python3 - "$product" "$work/$1/list.txt" "$2" "$3" "$4" <<'PY'
+import os, random, sys
+product, listing, files, folders, total = sys.argv[1], sys.argv[2], *map(int, sys.argv[3:])
+rng = random.Random(1)
+words = "melovar instalace soubor složka data rozbal okno program verze modul".split()
+if total:
+    sizes = [rng.expovariate(1.0) for _ in range(files)]
+    scale = total / sum(sizes)
+    sizes = [int(s * scale) for s in sizes]
+else:
+    sizes = [rng.randint(40, 1500) for _ in range(files)]
+lines = []
+for folder in range(folders):
+    name = f"modul-{folder:03d}"
+    os.makedirs(os.path.join(product, name))
+    lines.append(f"d {name}")
+    for i in range(folder, files, folders):
+        size = sizes[i]
+        text = " ".join(rng.choice(words) for _ in range(size // 6 + 1)).encode()
+        half = size * 58 // 100 if total else 0
+        data = (rng.randbytes(half) + text)[:size]
+        path = f"{name}/soubor-{i:05d}.dat"
+        with open(os.path.join(product, path), "wb") as f:
+            f.write(data)
+        lines.append(f"f {size} {path}")
+with open(listing, "w", encoding="utf-8") as f:
+    f.write("\n".join(lines) + "\n")
+PY
+  KIT_CHECK= SETUP_EXE="$bin/setup.exe" SETUP_DAT="$bin/tools/unpacker/setup.dat" \
+    scripts/make-kit.sh "$product" "$work/$1/kit" win64 >/dev/null
+}
+make_product large 5000 50 330301440
+make_product tiny 20000 200 0
+# The kits carry the unpacker as it was built then: use today's.
+for name in large tiny; do cp "$bin/tools/unpacker/setup.dat" "$work/$name/kit/setup.dat"; done
+
+results=$work/results
+rm -rf "$results" "$work/out"
+mkdir -p "$results"
+
+session='
+set -euo pipefail
+bin=$1 work=$2 rounds=$3 results=$4
+dos() { "$WINE64" winepath -w "$1" 2>/dev/null | tr -d "\r"; }
+timer=$(dos "$bin/bench/unpack_timer.exe")
+for round in $(seq "$rounds"); do
+  for name in large tiny; do
+    kit=$(dos "$work/$name/kit") out=$(dos "$work/out")
+    rm -rf "$work/out"; sync
+    "$WINE64" "$bin/bench/unpack_timer.exe" "$(dos "$results")\\$name.unpacker.$round" "Stiskněte klávesu" \
+      "$kit\\setup.dat" x -y "$kit\\data.dat" "$out\\" </dev/null >/dev/null 2>&1
+    rm -rf "$work/out"; sync
+    "$WINE64" "$bin/bench/unpack_timer.exe" "$(dos "$results")\\$name.floor.$round" exit \
+      "$(dos "$bin/bench/unpack_floor.exe")" "$(dos "$work/$name/list.txt")" "$out" </dev/null >/dev/null 2>&1
+  done
+done
+'
+tests/e2e/with-wine.sh bash -c "$session" session "$bin" "$work" "$rounds" "$results"
+
+for round in $(seq "$rounds"); do
+  for name in large tiny; do
+    rm -rf "$work/out"; mkdir -p "$work/out"; sync
+    /usr/bin/time -f "%e %M 0" -o "$results/$name.tar.$round" tar -xzf "$work/$name/kit/data.dat" -C "$work/out"
+  done
+done
+rm -rf "$work/out"
+
+python3 - "$results" "$rounds" "$work" <<'PY'
+import os, statistics, sys
+results, rounds, work = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+def runs(name, what):
+    rows = [open(f"{results}/{name}.{what}.{r}").read().split() for r in range(1, rounds + 1)]
+    return [float(r[0]) for r in rows], [int(r[1]) for r in rows], [int(r[2]) for r in rows]
+for name, title in (("large", "5,000 files, 315 MB"), ("tiny", "20,000 tiny files")):
+    archive = os.path.getsize(f"{work}/{name}/kit/data.dat")
+    unpacker, peak, codes = runs(name, "unpacker")
+    floor, _, _ = runs(name, "floor")
+    tar, tarPeak, _ = runs(name, "tar")
+    u, f, t = (statistics.median(x) for x in (unpacker, floor, tar))
+    print(f"{title} (archive {archive / 2**20:.1f} MB), median of {rounds}:")
+    print(f"  unpacker {u:.2f} s  (runs {' '.join(f'{x:.2f}' for x in unpacker)}; exit codes {set(codes)})")
+    print(f"  floor    {f:.2f} s  (runs {' '.join(f'{x:.2f}' for x in floor)})")
+    print(f"  tar -xzf {t:.2f} s natively  (runs {' '.join(f'{x:.2f}' for x in tar)})")
+    print(f"  unpacker/floor {u / f:.2f} (goal <= 1.3)   unpacker/tar {u / t:.2f}")
+    # Wine answers the query for another process only now and then: 0 is no answer.
+    shown = f"{max(peak) / 2**20:.1f} MB" if max(peak) else "not reported by Wine"
+    print(f"  peak working set: unpacker {shown}, tar {max(tarPeak) / 1024:.1f} MB (max RSS)")
+PY

@@ -1,0 +1,230 @@
+// The reference unpacker on a real file system under Wine: what lands where, and what a run that is
+// ended from outside leaves behind. Archives are crafted here, as the unit tests craft theirs.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "archive_builder.h"
+#include "driver.h"
+
+namespace {
+
+using namespace e2e;
+using unpacker::testing::Gzip;
+using unpacker::testing::Tar;
+using unpacker::testing::TarEntry;
+using unpacker::testing::TarHeader;
+
+// Everything the tests make lies below this folder, which they remove before and after.
+const std::wstring kRoot = L"C:\\e2e unpacker";
+
+// Every file and folder below the folder by relative path; files with their bytes, folders as "/".
+std::map<std::wstring, std::string> Below(const std::wstring& folder, const std::wstring& relative = L"") {
+  std::map<std::wstring, std::string> found;
+  WIN32_FIND_DATAW data{};
+  HANDLE raw = FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (raw == INVALID_HANDLE_VALUE) return found;
+  const std::unique_ptr<void, decltype(&FindClose)> search(raw, &FindClose);
+  do {
+    const std::wstring name = data.cFileName, path = folder + L'\\' + name, rel = relative + name;
+    if (name == L"." || name == L"..") continue;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      found[rel] = "/";
+      found.merge(Below(path, rel + L'\\'));
+    } else {
+      found[rel] = ReadBytes(path);
+    }
+  } while (FindNextFileW(search.get(), &data));
+  return found;
+}
+
+std::string Listed(const std::map<std::wstring, std::string>& files) {
+  std::string text;
+  for (const auto& [name, bytes] : files) text += Utf8(name) + "=" + bytes.substr(0, 20) + " ";
+  return text;
+}
+
+std::wstring Quoted(const std::wstring& word) { return L"\"" + word + L"\""; }
+
+// The unpacker's command line, as the installer builds it for this target (ending in "\").
+std::wstring Command(const std::wstring& archive, const std::wstring& target) {
+  return Quoted(DosPath(UNPACKER_EXE)) + L" x -y " + Quoted(archive) + L" " + Quoted(target) + L"\\";
+}
+
+// The unpacker in a console of its own, as setup.exe starts it.
+Handle StartInOwnConsole(const std::wstring& commandLine) {
+  std::wstring line = commandLine;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr,
+                      &startup, &info)) {
+    throw std::runtime_error("cannot start the unpacker");
+  }
+  CloseHandle(info.hThread);
+  return Handle(info.hProcess);
+}
+
+uint64_t SizeOf(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+}
+
+// An archive with a small file, then a folder holding a large file of zeros, compressed as it is
+// made so that it never lies in memory whole.
+void WriteLargeArchive(const std::wstring& path, uint64_t largeSize) {
+  z_stream z{};
+  ASSERT_EQ(deflateInit2(&z, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out;
+  const auto feed = [&](const std::string& bytes, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    do {
+      char buffer[65536];
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      deflate(&z, flush);
+      out.append(buffer, sizeof buffer - z.avail_out);
+    } while (z.avail_out == 0);
+  };
+  feed(Tar({{"a.txt", '0', "small"}, {"data/", '5', ""}}, false) + TarHeader({"data/z.bin", '0', ""}, largeSize),
+       Z_NO_FLUSH);
+  const std::string zeros(1 << 20, '\0');
+  for (uint64_t left = largeSize; left > 0; left -= std::min<uint64_t>(left, zeros.size())) {
+    feed(zeros.substr(0, std::min<uint64_t>(left, zeros.size())), Z_NO_FLUSH);
+  }
+  feed(std::string((512 - largeSize % 512) % 512 + 1024, '\0'), Z_FINISH);
+  deflateEnd(&z);
+  WriteBytes(path, out);
+}
+
+class Unpacker : public testing::Test {
+ protected:
+  void SetUp() override {
+    RemoveTree(kRoot);
+    MakeFolder(kRoot);
+  }
+  void TearDown() override { RemoveTree(kRoot); }
+
+  std::wstring Archive(const std::vector<TarEntry>& entries, const wchar_t* name = L"data.dat") {
+    const std::wstring path = kRoot + L"\\" + name;
+    WriteBytes(path, Gzip(Tar(entries)));
+    return path;
+  }
+};
+
+// Names the unpacker once staged its files under may be ordinary files of a product: each file
+// gets its own bytes, in the target and in a folder below it.
+TEST_F(Unpacker, EveryEntryGetsItsOwnBytesWhateverItsName) {
+  const std::wstring archive = Archive({
+      {"~unpack2.tmp", '0', "EVIL"}, {"important.dll", '0', "GOOD"},
+      {"sub/~UNPACK1.TMP", '0', "EVIL2"}, {"sub/a.dll", '0', "GOOD2"}, {"sub/~unpack3.tmp", '0', ""},
+  });
+  const std::wstring target = kRoot + L"\\Hry";
+  EXPECT_EQ(RunToEnd(Command(archive, target)), 0u);
+  const std::map<std::wstring, std::string> expected = {
+      {L"~unpack2.tmp", "EVIL"}, {L"important.dll", "GOOD"}, {L"sub", "/"},
+      {L"sub\\~UNPACK1.TMP", "EVIL2"}, {L"sub\\a.dll", "GOOD2"}, {L"sub\\~unpack3.tmp", ""}};
+  const auto found = Below(target);
+  EXPECT_TRUE(found == expected) << Listed(found);
+}
+
+// The target as the user typed it, read by Windows' rules; a device in it is refused before
+// anything is written.
+TEST_F(Unpacker, ReadsTheTargetByWindowsRules) {
+  const std::wstring archive = Archive({{"a.txt", '0', "abc"}});
+  const struct {
+    std::wstring typed;  // below kRoot
+    DWORD exitCode;
+    std::wstring landed;  // the folder that holds a.txt, below kRoot; empty when refused
+  } cases[] = {
+      {L"\\Hry ", 0, L"Hry"},
+      {L"\\Hry. .\\Melovar.", 0, L"Hry\\Melovar"},
+      {L"\\a\\..\\b\\.\\c", 0, L"b\\c"},
+      {L"\\CON", 3, L""},
+      {L"\\docs\\nul.txt", 3, L""},
+      {L"\\docs\\AUX \\x", 3, L""},
+      {L"\\COM\u00B9", 3, L""},
+      {L"\\clock$", 3, L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.typed));
+    EXPECT_EQ(RunToEnd(Command(archive, kRoot + c.typed)), c.exitCode);
+    std::map<std::wstring, std::string> expected = {{L"data.dat", Gzip(Tar({{"a.txt", '0', "abc"}}))}};
+    if (!c.landed.empty()) {
+      std::wstring folder;
+      for (size_t start = 0; start <= c.landed.size();) {
+        const size_t end = std::min(c.landed.find(L'\\', start), c.landed.size());
+        folder += (folder.empty() ? L"" : L"\\") + c.landed.substr(start, end - start);
+        expected[folder] = "/";
+        start = end + 1;
+      }
+      expected[folder + L"\\a.txt"] = "abc";
+    }
+    const auto found = Below(kRoot);
+    EXPECT_TRUE(found == expected) << Listed(found);
+    for (const auto& [name, bytes] : found) {
+      if (name != L"data.dat") RemoveTree(kRoot + L"\\" + name);
+    }
+  }
+  // A device path to a drive names the drive's folder.
+  EXPECT_EQ(RunToEnd(Command(archive, L"\\\\.\\" + kRoot + L"\\Device")), 0u);
+  EXPECT_EQ(ReadBytes(kRoot + L"\\Device\\a.txt"), "abc");
+}
+
+// Ended from outside while writing the large file: the small file, completed, stays; the large one
+// is not left half written, however the run ends. Ctrl+C lets the run tidy up: the folder it made
+// for the large file goes too. (Wine ends a process whose console is closed without telling it, as
+// if killed; Windows sends it the control event first.)
+TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
+  const std::wstring archive = kRoot + L"\\large.dat";
+  WriteLargeArchive(archive, uint64_t{1} << 30);
+  enum class How { Kill, CloseConsole, CtrlC };
+  const struct {
+    const char* what;
+    How how;
+  } cases[] = {{"killed outright", How::Kill}, {"its console closed", How::CloseConsole}, {"Ctrl+C", How::CtrlC}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring target = kRoot + L"\\Target";
+    RemoveTree(target);
+    const Handle unpacker = StartInOwnConsole(Command(archive, target));
+    const HWND console = WaitForUnpackerConsole();
+    ASSERT_TRUE(console);
+    ASSERT_TRUE(WaitUntil([&] { return SizeOf(target + L"\\data\\z.bin") > (1 << 20); }, 60s))
+        << "the large file was not being written";
+    switch (c.how) {
+      case How::Kill: TerminateProcess(unpacker.get(), 9); break;
+      case How::CloseConsole: PostMessageW(console, WM_CLOSE, 0, 0); break;
+      case How::CtrlC:
+        Activate(console);
+        PressKeys({VK_CONTROL, 'C'});
+        // The run stops, says so, and waits for a key like any other run; keys pressed before it
+        // waits do not count, so the user presses again until it ends.
+        WaitUntil([&] {
+          Activate(console);
+          PressKeys({VK_RETURN});
+          return WaitForSingleObject(unpacker.get(), 500) == WAIT_OBJECT_0;
+        }, 20s);
+        break;
+    }
+    const std::optional<DWORD> code = WaitForExit(unpacker.get(), 20s);
+    ASSERT_TRUE(code) << "the unpacker did not end";
+    if (c.how == How::CtrlC) {
+      EXPECT_EQ(*code, 3u);
+    }
+    const auto left = [&] {
+      std::map<std::wstring, std::string> found = Below(target);
+      // Ended without a word (killed, or its console closed under Wine), the run cannot take its
+      // empty folder away.
+      if (c.how != How::CtrlC && found.count(L"data") && found[L"data"] == "/") found.erase(L"data");
+      return found;
+    };
+    const std::map<std::wstring, std::string> expected = {{L"a.txt", "small"}};
+    EXPECT_TRUE(WaitUntil([&] { return left() == expected; })) << Listed(Below(target));
+  }
+}
+
+}  // namespace

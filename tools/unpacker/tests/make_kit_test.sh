@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The kit builder refuses a product the unpacker would not install whole, before writing anything,
+# and lists every offending path; a product it accepts may live in a folder whose name starts with "-".
+#   make_kit_test.sh <kit_check>
+set -euo pipefail
+kit_check=$(realpath "$1")
+make_kit=$(cd "$(dirname "$0")/../../../scripts" && pwd)/make-kit.sh
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf 'exe' >"$work/setup.exe"
+printf 'dat' >"$work/setup.dat"
+export SETUP_EXE=$work/setup.exe SETUP_DAT=$work/setup.dat KIT_CHECK=$kit_check
+
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# Each row: a name, the commands that make the product in the current folder, and the paths the
+# refusal must list (one a line, in byte order). Every product also holds a file that would install.
+cases=(
+  "hard link|touch a.txt && ln a.txt b.txt|a.txt
+b.txt"
+  "symbolic link|mkdir docs && ln -s ../ok.txt docs/link|docs/link"
+  "device names|touch aux.h con.txt COM¹.log|COM¹.log
+aux.h
+con.txt"
+  "trailing dot and blanks|touch Readme. ' a b '| a b 
+Readme."
+  "stream or drive|touch a:b|a:b"
+  "wildcard|mkdir sub && touch 'sub/x?y'|sub/x?y"
+  "not UTF-8|touch \$'latin2-\\xe8'|latin2-\\xE8"
+  "names equal but for case|mkdir Docs docs && touch README.txt readme.txt ČTĚTE.txt čtěte.txt|Docs
+README.txt
+docs
+readme.txt
+ČTĚTE.txt
+čtěte.txt"
+  "a fifo|mkfifo pipe|pipe"
+)
+for row in "${cases[@]}"; do
+  IFS='|' read -r what make listed <<<"$row"
+  listed=$(cut -d'|' -f3- <<<"$row")
+  product=$work/product
+  rm -rf "$product" "$work/kit"
+  mkdir "$product"
+  (cd "$product" && touch ok.txt && eval "$make")
+  status=0
+  output=$(bash "$make_kit" "$product" "$work/kit" 2>&1) || status=$?
+  [ "$status" -eq 1 ] || fail "$what: exit status $status, not 1"
+  [ ! -e "$work/kit" ] || fail "$what: the kit folder was made"
+  got=$(sed -n 's/^  \(.*\): [^:]*$/\1/p' <<<"$output")
+  [ "$got" = "$listed" ] || fail "$what: listed
+$got
+instead of
+$listed"
+done
+
+# Accepted: a product folder and a kit folder whose names start with "-", from inside their parent.
+mkdir -p "$work/-product/docs"
+printf 'Melovar' >"$work/-product/docs/čtěte mě.txt"
+(cd "$work" && bash "$make_kit" -product -kit >/dev/null) || fail "a product in -product was refused"
+names=$(tar -tzf "$work/-kit/data.dat" 2>/dev/null | sort | tr '\n' ' ')
+[ "$names" = "./ ./docs/ ./docs/čtěte mě.txt " ] || fail "-product: the archive holds: $names"
+[ "$(cat "$work/-kit/setup.dat")" = dat ] || fail "-product: setup.dat not copied"
+
+[ "$failed" -eq 0 ] && echo "make-kit: every refused product refused, the accepted one accepted"
+exit "$failed"
