@@ -8,6 +8,10 @@ bool DropTrailingBackslash(std::wstring& path) {
   return true;
 }
 
+bool IsBlankTarget(const std::wstring& target) {
+  return target.find_first_not_of(L" \t") == std::wstring::npos;
+}
+
 bool CompleteTarget(std::wstring& target) {
   if (!target.empty() && target.back() == L'\\') return false;
   target += L'\\';

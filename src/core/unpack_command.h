@@ -11,6 +11,10 @@ inline constexpr wchar_t kArchiveName[] = L"data.dat";
 // Removes one trailing backslash (E:\ becomes E:). Returns whether it removed one.
 bool DropTrailingBackslash(std::wstring& path);
 
+// Whether the target field names no folder: empty, or blanks and tabs alone. Such a target would
+// read as the working directory of the moment; text with a blank after it is a target as typed.
+bool IsBlankTarget(const std::wstring& target);
+
 // Appends a backslash unless the text already ends in one. Returns whether it appended.
 bool CompleteTarget(std::wstring& target);
 

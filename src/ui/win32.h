@@ -47,7 +47,13 @@ struct IconTraits {
   static void Close(HICON h) { DestroyIcon(h); }
 };
 
+struct LibraryTraits {
+  static HMODULE Invalid() { return nullptr; }
+  static void Close(HMODULE h) { FreeLibrary(h); }
+};
+
 using KernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;
+using LibraryHandle = UniqueHandle<HMODULE, LibraryTraits>;
 using GdiObject = UniqueHandle<HGDIOBJ, GdiTraits>;
 using WindowHandle = UniqueHandle<HWND, WindowTraits>;
 using IconHandle = UniqueHandle<HICON, IconTraits>;
@@ -108,6 +114,11 @@ class BufferedPaint {
   HGDIOBJ old_;
   int width_, height_;
 };
+
+// A DLL of the system taken from System32 alone, never from the program's folder or the working
+// directory (a medium anyone may have written to); null when it cannot be loaded. For DLLs that are
+// not imported directly: only those that Windows always takes from System32 are.
+LibraryHandle LoadSystemLibrary(const wchar_t* name);
 
 // The system's text for an error code, without the trailing line break.
 std::wstring SystemErrorText(DWORD code);

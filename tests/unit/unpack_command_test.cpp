@@ -127,6 +127,12 @@ TEST(UnpackCommand, SecondUnpackBuildsTheSameLine) {
   EXPECT_EQ(core::BuildUnpackCommand(source, target), first);
 }
 
+TEST(UnpackCommand, OnlyBlanksAreNoTarget) {
+  for (const std::wstring blank : {L"", L" ", L"   ", L"\t", L" \t "}) EXPECT_TRUE(core::IsBlankTarget(blank));
+  for (const std::wstring target : {L"D:\\Hry ", L" D:\\Hry", L"a", L"\\", L" .", L"\u00a0"})
+    EXPECT_FALSE(core::IsBlankTarget(target)) << testing::PrintToString(target);
+}
+
 TEST(QuoteWord, EmbeddedQuotesSurviveTheCRuntime) {
   // Not a valid path, but typed text must still reach the unpacker as one word, unchanged.
   for (const std::wstring word : {L"a\"b\\", L"a b\\\"c\\", L"\"", L"x \\\\\"y"}) {
@@ -146,6 +152,9 @@ TEST(AppTitle, FromTheExecutableName) {
       {L"C:\\Kit\\My.Setup.exe", L"My"},
       {L"\\\\srv\\share\\InstALL.exe", L"Install"},
       {L"C:\\a.b\\noext", L"noext"},
+      {L"E:\\M\u016eJ.SETUP.EXE", L"M\u016fj"},                       // MŮJ -> Můj
+      {L"E:\\\u010cE\u0160TINA.exe", L"\u010ce\u0161tina"},           // ČEŠTINA -> Čeština
+      {L"E:\\\u00c9T\u00c9.exe", L"\u00c9t\u00e9"},                  // ÉTÉ -> Été
   };
   for (const auto& [path, title] : cases) EXPECT_EQ(core::AppTitleFromExePath(path), title) << path;
 }
