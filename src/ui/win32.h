@@ -19,6 +19,8 @@ class UniqueHandle {
   }
   ~UniqueHandle() { reset(); }
   T get() const { return h_; }
+  // Gives up the handle without closing it (the system has closed it already).
+  T release() { return std::exchange(h_, Traits::Invalid()); }
   explicit operator bool() const { return h_ != Traits::Invalid(); }
   void reset(T h = Traits::Invalid()) {
     if (h == h_) return;
