@@ -1,6 +1,7 @@
 // The target folder chooser end to end: the drive box, the folder list and the target field of the
 // real setup.exe, driven by mouse and keyboard on the session's test drives (session.d/chooser.sh):
-// M: a fixed disk labelled "Chooser", N: a CD-ROM drive without a disc, R: a removable drive.
+// M: a fixed disk labelled "Chooser", N: a CD-ROM drive without a disc, R: a removable drive, W: a
+// network drive labelled "Share".
 #include "setup_window.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,8 @@ TEST_F(Chooser, StartShowsTheWorkingDirectoryItsDriveAndTheFieldsStartValue) {
   const std::vector<std::wstring> drives = w.DriveEntries();
   EXPECT_NE(std::find(drives.begin(), drives.end(), L"n: []"), drives.end()) << "a CD-ROM drive without a disc";
   EXPECT_NE(std::find(drives.begin(), drives.end(), L"r:"), drives.end()) << "a removable drive: letter only";
+  EXPECT_NE(std::find(drives.begin(), drives.end(), L"w: [share]"), drives.end())
+      << "a network drive the network names no share for: its label";
   EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end()));
   EXPECT_FALSE(WaitForMessageBox(setup.Id(), 500ms)) << "the start-up change of drive shows nothing";
 }
