@@ -338,7 +338,9 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchFailureCase{"NoSetupDat", L"setup.exe", "", L"setup", ERROR_FILE_NOT_FOUND},
         LaunchFailureCase{"SetupDatIsNoProgram", L"SETUP.EXE", "this is a text, not a program\r\n", L"Setup",
                           ERROR_BAD_EXE_FORMAT},
-        LaunchFailureCase{"NoSetupDatDottedExeName", L"my.setup.exe", "", L"my", ERROR_FILE_NOT_FOUND}),
+        LaunchFailureCase{"NoSetupDatDottedExeName", L"my.setup.exe", "", L"my", ERROR_FILE_NOT_FOUND},
+        // MŮJ.SETUP.EXE: every letter after the first lowered, not ASCII alone.
+        LaunchFailureCase{"NoSetupDatCzechExeName", L"M\u016eJ.SETUP.EXE", "", L"M\u016fj", ERROR_FILE_NOT_FOUND}),
     [](const testing::TestParamInfo<LaunchFailureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
