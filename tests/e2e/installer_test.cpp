@@ -310,8 +310,11 @@ TEST_P(LaunchFailure, ShowsTheErrorBoxAndExitsWithTwo) {
   const OtherWindow other;
   ClickWithoutActivating(window.unpack);
 
-  const std::optional<MessageBoxInfo> box = WaitForMessageBox(setup.Id());
+  std::optional<MessageBoxInfo> box = WaitForMessageBox(setup.Id());
   ASSERT_TRUE(box) << "no error box";
+  // Read again once it shows its icon: it paints after it appears, and later still under load.
+  WaitUntil([&] { return (box = WaitForMessageBox(setup.Id(), 0ms)) && box->errorIcon; }, 3s);
+  ASSERT_TRUE(box);
   EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == box->window; })) << "the box comes to the front";
   // On the taskbar, so that it can be found again behind other windows: a top-level window that
   // no (hidden) window of the program owns, and no tool window.
