@@ -258,13 +258,13 @@ INSTANTIATE_TEST_SUITE_P(
 // title (the executable's name), in front of the window the user has turned to meanwhile; then exit
 // code 2 and nothing started.
 
-// A window of another program, in front of the setup window, for as long as it lives.
+// A window of another program, the active one, for as long as it lives. It keeps to a corner of the
+// screen: this thread does not draw it, and the boxes are read from the screen's pixels.
 class OtherWindow {
  public:
   OtherWindow()
-      : window_(CreateWindowExW(0, L"Static", L"Another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
-                                nullptr, nullptr)) {
+      : window_(CreateWindowExW(0, L"Static", L"Another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                                100, nullptr, nullptr, nullptr, nullptr)) {
     if (!window_) throw std::runtime_error("cannot make another window");
     Activate(window_);
   }
