@@ -147,8 +147,8 @@ class NetworkConnections {
  public:
   // WNetGetConnectionW's result code for the drive and the name it gave.
   std::pair<DWORD, std::wstring> Ask(wchar_t letter) {
-    if (!loaded_) {
-      loaded_ = true;
+    if (!loadTried_) {
+      loadTried_ = true;
       mpr_ = LoadSystemLibrary(L"mpr.dll");
       get_ = mpr_ ? reinterpret_cast<decltype(&WNetGetConnectionW)>(
                         reinterpret_cast<void*>(GetProcAddress(mpr_.get(), "WNetGetConnectionW")))
@@ -168,7 +168,7 @@ class NetworkConnections {
   }
 
  private:
-  bool loaded_ = false;
+  bool loadTried_ = false;
   LibraryHandle mpr_;
   decltype(&WNetGetConnectionW) get_ = nullptr;
 };
