@@ -1,6 +1,6 @@
 #include "app_title.h"
 
-#include <cwctype>
+#include "letter_case.h"
 
 namespace core {
 
@@ -8,8 +8,8 @@ std::wstring AppTitleFromExePath(const std::wstring& exePath) {
   const size_t slash = exePath.find_last_of(L"\\/:");
   std::wstring title = exePath.substr(slash == std::wstring::npos ? 0 : slash + 1);
   title = title.substr(0, title.find(L'.'));
-  for (size_t i = 1; i < title.size(); ++i) title[i] = static_cast<wchar_t>(std::towlower(title[i]));
-  return title;
+  // Every letter of the ANSI code pages, not ASCII alone: MŮJ gives Můj.
+  return title.empty() ? title : title.front() + LowerCased(title.substr(1));
 }
 
 std::wstring WithFullStop(const std::wstring& message) {

@@ -11,9 +11,15 @@ DriveType DriveTypeFromCode(unsigned code) {
 
 bool IsListed(DriveType type) { return type != DriveType::noRootDir; }
 
-bool NeedsLabel(DriveType type, bool hasNetworkName) {
-  if (type == DriveType::removable || type == DriveType::noRootDir) return false;
-  return type != DriveType::network || !hasNetworkName;
+void TakeConnectionAnswer(DriveInfo& drive, unsigned long result, const std::wstring& name) {
+  const bool named = (result == kConnected || result == kConnectionUnavailable) && !name.empty();
+  drive.networkName = named ? std::optional<std::wstring>(name) : std::nullopt;
+  drive.disconnected = result == kConnectionUnavailable;
+}
+
+bool NeedsLabel(const DriveInfo& drive) {
+  if (drive.type == DriveType::removable || drive.type == DriveType::noRootDir || drive.disconnected) return false;
+  return drive.type != DriveType::network || !drive.networkName || drive.networkName->empty();
 }
 
 namespace {

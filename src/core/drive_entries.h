@@ -22,6 +22,8 @@ struct DriveInfo {
   DriveType type = DriveType::unknown;
   std::optional<std::wstring> label;
   std::optional<std::wstring> networkName;  // \\server\share of a network drive
+  // A network drive that the system remembers but is not connected: its share is not touched.
+  bool disconnected = false;
 };
 
 struct DriveEntry {
@@ -33,9 +35,19 @@ struct DriveEntry {
 // Whether a drive of this type gets an entry: all but a letter with no root folder.
 bool IsListed(DriveType type);
 
+// The system's codes for what it answers about a network drive's connection.
+inline constexpr unsigned long kConnected = 0;                // NO_ERROR
+inline constexpr unsigned long kConnectionUnavailable = 1201;  // ERROR_CONNECTION_UNAVAIL
+
+// Takes the system's answer about a network drive's connection (its result code and the name it
+// gave) into the drive: the share's name when connected, and also when the connection is remembered
+// but unavailable, which then marks the drive disconnected; no name on any other answer.
+void TakeConnectionAnswer(DriveInfo& drive, unsigned long result, const std::wstring& name);
+
 // Whether the volume label must be read for the entry. Never for a removable drive, whose medium
-// is not touched; for a network drive only when the system reports no connection name.
-bool NeedsLabel(DriveType type, bool hasNetworkName);
+// is not touched, nor for a disconnected network drive, whose dead share would stall the window;
+// for a network drive only when the system reports no connection name.
+bool NeedsLabel(const DriveInfo& drive);
 
 // The entry, all in lower case: removable "a:"; fixed, CD-ROM, RAM disk and unknown types
 // "c: [label]" (empty brackets when there is none); network "x: \\server\share", or "x: [label]"

@@ -8,6 +8,10 @@ bool DropTrailingBackslash(std::wstring& path) {
   return true;
 }
 
+bool IsBlankTarget(const std::wstring& target) {
+  return target.find_first_not_of(L" \t") == std::wstring::npos;
+}
+
 bool CompleteTarget(std::wstring& target) {
   if (!target.empty() && target.back() == L'\\') return false;
   target += L'\\';
@@ -37,6 +41,26 @@ std::wstring QuoteWord(const std::wstring& word) {
   quoted += L'"';
   quoted.append(word, inner, std::wstring::npos);
   return quoted;
+}
+
+bool FitsAsWorkingDirectory(const std::wstring& folder) {
+  const bool endsInSeparator = !folder.empty() && folder.back() == L'\\';
+  return !folder.empty() && folder.size() + (endsInSeparator ? 0 : 1) < 260;
+}
+
+bool IsFullPath(const std::wstring& path) {
+  const auto separator = [&path](size_t i) { return i < path.size() && (path[i] == L'\\' || path[i] == L'/'); };
+  const bool drive = path.size() >= 3 && path[1] == L':' && separator(2) &&
+                     ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+  return drive || (separator(0) && separator(1));
+}
+
+std::optional<std::wstring> UnpackerWorkingDirectory(const std::wstring& workingDir, const std::wstring& sourceDir,
+                                                     const std::wstring& target) {
+  if (FitsAsWorkingDirectory(workingDir)) return workingDir;
+  const std::wstring kit = sourceDir + L'\\';
+  if (IsFullPath(target) && FitsAsWorkingDirectory(kit)) return kit;
+  return std::nullopt;
 }
 
 std::wstring UnpackerPath(const std::wstring& sourceDir) {

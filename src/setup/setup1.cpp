@@ -4,6 +4,7 @@
 
 #include <core/unpack_command.h>
 
+#include <optional>
 #include <vector>
 
 TForm1* Form1 = nullptr;
@@ -25,15 +26,16 @@ std::wstring WorkingDirectory() {
   }
 }
 
-// Starts the command without waiting; its window shows without taking the activation.
-void Launch(const std::wstring& program, std::wstring commandLine) {
+// Starts the command without waiting, in the folder given; its window shows without taking the
+// activation.
+void Launch(const std::wstring& program, std::wstring commandLine, const std::wstring& folder) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_SHOWNA;
   PROCESS_INFORMATION process{};
   // The program is named in full, so no search can start another one.
-  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                       &startup, &process)) {
     const DWORD error = GetLastError();
     throw ui::EOSError(L"Nelze spustit " + program + L".\n" + ui::SystemErrorText(error), error);
@@ -70,7 +72,7 @@ void TForm1::FormCreate(ui::TObject*) {
 // Unpack: completes the target, builds the command and asks the application to end; the command
 // is launched only when the window is destroyed.
 void TForm1::SpeedButton1Click(ui::TObject*) {
-  if (Edit1->Text().empty()) {
+  if (core::IsBlankTarget(Edit1->Text())) {
     MessageBeep(MB_OK);
     Edit1->SetFocus();
     return;
@@ -102,7 +104,21 @@ void TForm1::DirectoryListBox1Change(ui::TObject*) { Edit1->SetText(DirectoryLis
 void TForm1::FormDestroy(ui::TObject*) {
   if (UnpackCommand.empty()) return;
   try {
-    Launch(core::UnpackerPath(SourceDir), UnpackCommand);
+    const std::wstring program = core::UnpackerPath(SourceDir);
+    // No program can start in a folder deeper than the system allows for a working directory
+    // (the folder list can reach one under Wine); the target decides whether another will do.
+    const std::optional<std::wstring> folder =
+        core::UnpackerWorkingDirectory(WorkingDirectory(), SourceDir, Edit1->Text());
+    if (!folder) {
+      // Cílová složka ... je zadána vůči pracovní složce, jejíž cesta je pro spuštění programu
+      // příliš dlouhá. Zadejte cílovou složku celou cestou, například D:\Hry.
+      throw ui::EOSError(L"Nelze spustit " + program + L".\nC\u00edlov\u00e1 slo\u017eka " + Edit1->Text() +
+                             L" je zad\u00e1na v\u016f\u010di pracovn\u00ed slo\u017ece, jej\u00ed\u017e cesta "
+                             L"je pro spu\u0161t\u011bn\u00ed programu p\u0159\u00edli\u0161 dlouh\u00e1. "
+                             L"Zadejte c\u00edlovou slo\u017eku celou cestou, nap\u0159\u00edklad D:\\Hry.",
+                         ERROR_FILENAME_EXCED_RANGE);
+    }
+    Launch(program, UnpackCommand, *folder);
   } catch (const ui::EOSError&) {
     Application().ExitCode = 2;
     throw;

@@ -44,7 +44,10 @@ TApplication::TApplication(HINSTANCE instance)
                                 WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                                 GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0,
                                 0, nullptr, nullptr, instance_, nullptr));
-  if (!handle_) throw EOSError(SystemErrorText(GetLastError()), GetLastError());
+  if (!handle_) {
+    const DWORD error = GetLastError();
+    throw EOSError(SystemErrorText(error), error);
+  }
 }
 
 TApplication::~TApplication() {
@@ -116,9 +119,15 @@ void TApplication::HandleException() {
 
 void TApplication::ShowError(const std::wstring& message) {
   if (endingSession_) return;  // no one to read it, and the system would not wait
+  const std::wstring text = core::WithFullStop(message);
   TForm* main = MainForm();
-  HWND owner = main && IsWindowVisible(main->Handle()) ? main->Handle() : handle_.get();
-  MessageBoxW(owner, core::WithFullStop(message).c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+  if (main && IsWindowVisible(main->Handle())) {
+    MessageBoxW(main->Handle(), text.c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+    return;
+  }
+  // No window of ours on screen (a launch that failed at teardown): a box of its own, with its own
+  // taskbar entry, brought to the foreground and kept above other windows, so that it is seen.
+  MessageBoxW(nullptr, text.c_str(), title_.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
 }
 
 LRESULT CALLBACK TApplication::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -92,6 +92,7 @@ LRESULT CALLBACK TControl::StaticControlProc(HWND hwnd, UINT msg, WPARAM wParam,
     const WNDPROC original = control->originalProc_;
     SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    control->handle_.release();  // gone with the form's window: nothing left to destroy
     return CallWindowProcW(original, hwnd, msg, wParam, lParam);
   }
   try {

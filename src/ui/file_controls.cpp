@@ -140,20 +140,37 @@ std::optional<std::wstring> VolumeLabel(const wchar_t* root) {
   return std::wstring(label);
 }
 
-// \\server\share of a network drive; none when the system names no connection.
-std::optional<std::wstring> NetworkName(wchar_t letter) {
-  const wchar_t local[] = {letter, L':', L'\0'};
-  std::wstring name(MAX_PATH, L'\0');
-  DWORD size = static_cast<DWORD>(name.size());
-  DWORD result = WNetGetConnectionW(local, name.data(), &size);
-  if (result == ERROR_MORE_DATA) {
-    name.resize(size);
-    result = WNetGetConnectionW(local, name.data(), &size);
+// What the system answers about network drives' connections. MPR, which answers, is no DLL that
+// Windows always takes from System32, so it is loaded from there at the first network drive.
+class NetworkConnections {
+ public:
+  // WNetGetConnectionW's result code for the drive and the name it gave.
+  std::pair<DWORD, std::wstring> Ask(wchar_t letter) {
+    if (!loadTried_) {
+      loadTried_ = true;
+      mpr_ = LoadSystemLibrary(L"mpr.dll");
+      get_ = mpr_ ? reinterpret_cast<decltype(&WNetGetConnectionW)>(
+                        reinterpret_cast<void*>(GetProcAddress(mpr_.get(), "WNetGetConnectionW")))
+                  : nullptr;
+    }
+    if (!get_) return {ERROR_NO_NETWORK, L""};
+    const wchar_t local[] = {letter, L':', L'\0'};
+    std::wstring name(MAX_PATH, L'\0');
+    DWORD size = static_cast<DWORD>(name.size());
+    DWORD result = get_(local, name.data(), &size);
+    if (result == ERROR_MORE_DATA) {
+      name.resize(size);
+      result = get_(local, name.data(), &size);
+    }
+    name.resize(std::wcslen(name.c_str()));
+    return {result, name};
   }
-  if (result != NO_ERROR) return std::nullopt;
-  name.resize(std::wcslen(name.c_str()));
-  return name;
-}
+
+ private:
+  bool loadTried_ = false;
+  LibraryHandle mpr_;
+  decltype(&WNetGetConnectionW) get_ = nullptr;
+};
 
 }  // namespace
 
@@ -303,6 +320,7 @@ void TDriveComboBox::Showing() {
 
 void TDriveComboBox::BuildEntries() {
   const DWORD present = GetLogicalDrives();
+  NetworkConnections connections;
   for (wchar_t letter = L'a'; letter <= L'z'; ++letter) {
     if (!(present & (1u << (letter - L'a')))) continue;
     const wchar_t root[] = {letter, L':', L'\\', L'\0'};
@@ -310,10 +328,12 @@ void TDriveComboBox::BuildEntries() {
     drive.letter = letter;
     drive.type = core::DriveTypeFromCode(GetDriveTypeW(root));
     if (!core::IsListed(drive.type)) continue;
-    if (drive.type == core::DriveType::network) drive.networkName = NetworkName(letter);
-    // Never for a removable drive: its medium is not touched.
-    if (core::NeedsLabel(drive.type, drive.networkName && !drive.networkName->empty()))
-      drive.label = VolumeLabel(root);
+    if (drive.type == core::DriveType::network) {
+      const auto [result, name] = connections.Ask(letter);
+      core::TakeConnectionAnswer(drive, result, name);
+    }
+    // Never for a removable drive (its medium is not touched) nor for a dead share.
+    if (core::NeedsLabel(drive)) drive.label = VolumeLabel(root);
     entries_.push_back(core::MakeDriveEntry(drive));
   }
 

@@ -38,7 +38,12 @@ int TextHeightOf(HDC dc, HGDIOBJ font) {
 
 TForm::TForm(TApplication& application) : application_(application) {}
 
-TForm::~TForm() { controls_.clear(); }
+// The window goes first, while everything its procedure may touch still exists; its controls'
+// windows go with it.
+TForm::~TForm() {
+  handle_.reset();
+  controls_.clear();
+}
 
 // Failures here are start-up failures: the layout's own errors (core::LayoutError) and those of the
 // system go to the program's entry, which reports them and ends.
@@ -198,7 +203,10 @@ void TForm::CreateWindowHandle(const std::wstring& className) {
   HWND hwnd = CreateWindowExW(exStyle, className.c_str(), caption_.c_str(), style, designPosition_.x,
                               designPosition_.y, outer.right - outer.left, outer.bottom - outer.top,
                               application_.Handle(), nullptr, application_.Instance(), this);
-  if (!hwnd) throw EOSError(SystemErrorText(GetLastError()), GetLastError());
+  if (!hwnd) {
+    const DWORD error = GetLastError();
+    throw EOSError(SystemErrorText(error), error);
+  }
   SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
 }
 
@@ -265,6 +273,12 @@ bool TForm::PreTranslateMessage(const MSG& msg) {
   if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 &&
       GetKeyState(VK_MENU) >= 0) {
     FocusNext(GetKeyState(VK_SHIFT) < 0);
+    return true;
+  }
+  // Alt+F4 closes the window whichever control has the focus: the drive box would take the F4 as
+  // its own key for dropping down.
+  if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4 && (HIWORD(msg.lParam) & KF_ALTDOWN)) {
+    Close();
     return true;
   }
   if (msg.message == WM_SYSCHAR && msg.wParam != L' ') {

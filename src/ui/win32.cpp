@@ -20,6 +20,10 @@ BufferedPaint::~BufferedPaint() {
   DeleteDC(memory_);
 }
 
+LibraryHandle LoadSystemLibrary(const wchar_t* name) {
+  return LibraryHandle(LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+}
+
 std::wstring SystemErrorText(DWORD code) {
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(

@@ -19,6 +19,8 @@ class UniqueHandle {
   }
   ~UniqueHandle() { reset(); }
   T get() const { return h_; }
+  // Gives up the handle without closing it (the system has closed it already).
+  T release() { return std::exchange(h_, Traits::Invalid()); }
   explicit operator bool() const { return h_ != Traits::Invalid(); }
   void reset(T h = Traits::Invalid()) {
     if (h == h_) return;
@@ -47,7 +49,13 @@ struct IconTraits {
   static void Close(HICON h) { DestroyIcon(h); }
 };
 
+struct LibraryTraits {
+  static HMODULE Invalid() { return nullptr; }
+  static void Close(HMODULE h) { FreeLibrary(h); }
+};
+
 using KernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;
+using LibraryHandle = UniqueHandle<HMODULE, LibraryTraits>;
 using GdiObject = UniqueHandle<HGDIOBJ, GdiTraits>;
 using WindowHandle = UniqueHandle<HWND, WindowTraits>;
 using IconHandle = UniqueHandle<HICON, IconTraits>;
@@ -108,6 +116,11 @@ class BufferedPaint {
   HGDIOBJ old_;
   int width_, height_;
 };
+
+// A DLL of the system taken from System32 alone, never from the program's folder or the working
+// directory (a medium anyone may have written to); null when it cannot be loaded. For DLLs that are
+// not imported directly: only those that Windows always takes from System32 are.
+LibraryHandle LoadSystemLibrary(const wchar_t* name);
 
 // The system's text for an error code, without the trailing line break.
 std::wstring SystemErrorText(DWORD code);

@@ -1,6 +1,7 @@
 // The target folder chooser end to end: the drive box, the folder list and the target field of the
 // real setup.exe, driven by mouse and keyboard on the session's test drives (session.d/chooser.sh):
-// M: a fixed disk labelled "Chooser", N: a CD-ROM drive without a disc, R: a removable drive.
+// M: a fixed disk labelled "Chooser", N: a CD-ROM drive without a disc, R: a removable drive, W: a
+// network drive labelled "Share".
 #include "setup_window.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,8 @@ TEST_F(Chooser, StartShowsTheWorkingDirectoryItsDriveAndTheFieldsStartValue) {
   const std::vector<std::wstring> drives = w.DriveEntries();
   EXPECT_NE(std::find(drives.begin(), drives.end(), L"n: []"), drives.end()) << "a CD-ROM drive without a disc";
   EXPECT_NE(std::find(drives.begin(), drives.end(), L"r:"), drives.end()) << "a removable drive: letter only";
+  EXPECT_NE(std::find(drives.begin(), drives.end(), L"w: [share]"), drives.end())
+      << "a network drive the network names no share for: its label";
   EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end()));
   EXPECT_FALSE(WaitForMessageBox(setup.Id(), 500ms)) << "the start-up change of drive shows nothing";
 }
@@ -409,5 +412,72 @@ TEST_F(Chooser, OpeningAFolderRemovedSinceListingReportsItAndChangesNothing) {
   EXPECT_EQ(w.Field(), L"C:\\");
   EXPECT_EQ(Unpack(setup).workingDir, kKit);
 }
+
+// The folder list opened down to a folder deeper than a program can be started in (the system keeps
+// a working directory, with its backslash, in 259 characters; Windows itself refuses such a folder,
+// Wine enters it). A full target means the same from anywhere: the unpacker starts in the kit's
+// folder. A relative one means a folder below the deep one: the launch fails, and says so in front.
+struct DeepCase {
+  const char* name;
+  size_t length;                       // of the deepest folder's path
+  std::optional<std::wstring> typed;   // over what the list wrote into the field
+  std::optional<std::wstring> startsIn;  // where the unpacker starts: the deepest folder when empty
+  bool starts;
+};
+
+void PrintTo(const DeepCase& c, std::ostream* out) { *out << c.name; }
+
+class DeepFolder : public Chooser, public testing::WithParamInterface<DeepCase> {};
+
+TEST_P(DeepFolder, TheUnpackerStartsWhereItsTargetMeansWhatWasChosenOrTheFailureIsShown) {
+  const DeepCase& c = GetParam();
+  // Levels below the kit, at most 100 characters each, down to the length asked for.
+  std::vector<std::wstring> levels;
+  std::wstring deepest = kKit;
+  for (wchar_t letter = L'a'; deepest.size() < c.length; ++letter) {
+    levels.push_back(std::wstring(std::min<size_t>(100, c.length - deepest.size() - 1), letter));
+    deepest += L'\\' + levels.back();
+    if (!CreateDirectoryW(deepest.c_str(), nullptr)) throw std::runtime_error("cannot make the deep folder");
+  }
+  ASSERT_EQ(deepest.size(), c.length);
+
+  const Process setup = StartSetup(kKit);
+  const ChooserWindow w = WaitForChooser(setup);
+  std::wstring opened = kKit;
+  for (const std::wstring& level : levels) {
+    OpenEntry(w, level, Open::ArrowsThenEnter);
+    opened += L'\\' + level;
+    ASSERT_TRUE(WaitUntil([&] { return w.Field() == opened; })) << "the list did not go down to " << opened.size();
+  }
+  if (c.typed) ReplaceText(w.edit, *c.typed);
+
+  if (c.starts) {
+    const Record r = Unpack(setup);
+    EXPECT_EQ(r.workingDir, c.startsIn.value_or(deepest));
+    ASSERT_EQ(r.argv.size(), 5u);
+    EXPECT_EQ(r.argv[4], c.typed.value_or(deepest) + L'\\');
+    return;
+  }
+  PressKeys({VK_MENU, 'R'});
+  const std::optional<MessageBoxInfo> box = ShownMessageBox(setup.Id());
+  ASSERT_TRUE(box) << "the failure is not shown";
+  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == box->window; })) << "the box comes to the front";
+  EXPECT_EQ(box->caption, L"setup");
+  EXPECT_EQ(box->text.rfind(L"Nelze spustit " + kKit + L"\\setup.dat.\n", 0), 0u) << Utf8(box->text);
+  EXPECT_NE(box->text.find(*c.typed + L'\\'), std::wstring::npos) << "the box names the target";
+  EXPECT_TRUE(box->errorIcon);
+  CloseBox(*box, Close::Enter);
+  EXPECT_EQ(Finish(setup), 2u);
+  EXPECT_EQ(setup.ProcessesStarted(), 0u);
+  EXPECT_TRUE(ReadRecords(recordFile_).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BeyondTheWorkingDirectoryLimit, DeepFolder,
+    testing::Values(DeepCase{"DeepestAProgramStartsIn", 258, {}, {}, true},
+                    DeepCase{"TooDeepFullTarget", 259, {}, kKit, true},
+                    DeepCase{"TooDeepTypedFullTarget", 300, L"M:\\Hry", kKit, true},
+                    DeepCase{"TooDeepRelativeTarget", 300, L"Hry", {}, false}),
+    [](const testing::TestParamInfo<DeepCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 using namespace e2e;
@@ -133,14 +135,16 @@ TEST_F(Installer, APlantedProgramBesideAKitWithABlankNeverRuns) {
   EXPECT_EQ(records.front().module, L"C:\\e2e\\Kit 1\\setup.dat");
 }
 
-// An empty field refuses Unpack: the window stays, the focus goes to the field, and Unpack works
-// once a target is typed.
-TEST_F(Installer, EmptyTargetKeepsTheWindowAndUnpackWorksAfterTyping) {
+// A field that names no folder, empty or blanks alone, refuses Unpack: the window stays, the focus
+// goes to the field, and Unpack works once a target is typed.
+class NoTarget : public Installer, public testing::WithParamInterface<std::wstring> {};
+
+TEST_P(NoTarget, KeepsTheWindowAndUnpackWorksAfterTyping) {
   const std::wstring kit = L"C:\\e2e\\Kit";
   MakeKit(kit);
   const Process setup = StartSetup(kit);
   const SetupWindow window = WaitForSetupWindow(setup);
-  ReplaceText(window.edit, L"");
+  ReplaceText(window.edit, GetParam());
   // Focus away from the field, so that Unpack has to bring it back.
   ClickCentre(window.list);
   ASSERT_TRUE(WaitUntil([&] { return FocusOf(window.form) == window.list; }));
@@ -148,6 +152,8 @@ TEST_F(Installer, EmptyTargetKeepsTheWindowAndUnpackWorksAfterTyping) {
   ClickCentre(window.unpack);
   EXPECT_TRUE(WaitUntil([&] { return FocusOf(window.form) == window.edit; })) << "the focus goes to the field";
   // Typed with no click: the keys reach the field only if it has the focus.
+  PressKeys({VK_END});
+  PressKeys({VK_SHIFT, VK_HOME});
   TypeText(L"D:\\Hry");
   EXPECT_TRUE(WaitUntil([&] { return TextOf(window.edit) == L"D:\\Hry"; }));
   EXPECT_TRUE(setup.Running());
@@ -160,6 +166,11 @@ TEST_F(Installer, EmptyTargetKeepsTheWindowAndUnpackWorksAfterTyping) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records.front().argv.back(), L"D:\\Hry\\");
 }
+
+INSTANTIATE_TEST_SUITE_P(EmptyOrBlanks, NoTarget, testing::Values(L"", L"   "),
+                         [](const testing::TestParamInfo<std::wstring>& info) {
+                           return info.param.empty() ? "Empty" : "Blanks";
+                         });
 
 // Ways to leave without Unpack: nothing is started, exit code 0.
 
@@ -191,7 +202,22 @@ INSTANTIATE_TEST_SUITE_P(
         LeaveCase{"CancelClicked", [](const SetupWindow& w) { ClickCentre(w.cancel); }},
         LeaveCase{"AltS", [](const SetupWindow&) { PressKeys({VK_MENU, 'S'}); }},
         LeaveCase{"CloseBox", [](const SetupWindow& w) { ClickCloseBox(w.form); }},
-        LeaveCase{"AltF4", [](const SetupWindow&) { PressKeys({VK_MENU, VK_F4}); }}),
+        LeaveCase{"AltF4FromTheField", [](const SetupWindow&) { PressKeys({VK_MENU, VK_F4}); }},
+        // The drive box takes F4 as its own key, Alt held or not.
+        LeaveCase{"AltF4FromTheDriveBox",
+                  [](const SetupWindow& w) {
+                    PressKeys({VK_SHIFT, VK_TAB});
+                    if (!WaitUntil([&] { return FocusOf(w.form) == w.drives; }))
+                      throw std::runtime_error("Shift+Tab from the field does not reach the drive box");
+                    PressKeys({VK_MENU, VK_F4});
+                  }},
+        LeaveCase{"AltF4FromTheFolderList",
+                  [](const SetupWindow& w) {
+                    PressKeys({VK_TAB});
+                    if (!WaitUntil([&] { return FocusOf(w.form) == w.list; }))
+                      throw std::runtime_error("Tab from the field does not reach the folder list");
+                    PressKeys({VK_MENU, VK_F4});
+                  }}),
     [](const testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.name); });
 
 // The end of the logon while the window is open, before Unpack: the logon may end, the program
@@ -229,7 +255,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LogonEndCase>& info) { return std::string(info.param.name); });
 
 // A launch that fails: the error box with the system's reason, captioned with the application
-// title (the executable's name), then exit code 2 and nothing started.
+// title (the executable's name), in front of the window the user has turned to meanwhile; then exit
+// code 2 and nothing started.
+
+// A window of another program, the active one, for as long as it lives. It keeps to a corner of the
+// screen: this thread does not draw it, and the boxes are read from the screen's pixels.
+class OtherWindow {
+ public:
+  OtherWindow()
+      : window_(CreateWindowExW(0, L"Static", L"Another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
+                                100, nullptr, nullptr, nullptr, nullptr)) {
+    if (!window_) throw std::runtime_error("cannot make another window");
+    Activate(window_);
+  }
+  ~OtherWindow() { DestroyWindow(window_); }
+  OtherWindow(const OtherWindow&) = delete;
+  OtherWindow& operator=(const OtherWindow&) = delete;
+  HWND Handle() const { return window_; }
+
+ private:
+  HWND window_;
+};
+
+// Clicks a button of a window that is not in front, as the user does who clicks and turns away.
+void ClickWithoutActivating(HWND button) {
+  RECT r{};
+  GetClientRect(button, &r);
+  const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+  if (!PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, at) || !PostMessageW(button, WM_LBUTTONUP, 0, at))
+    throw std::runtime_error("cannot post the click");
+}
 
 struct LaunchFailureCase {
   const char* name;
@@ -252,10 +307,19 @@ TEST_P(LaunchFailure, ShowsTheErrorBoxAndExitsWithTwo) {
   CopyFileTo(SetupExe(), exe);
   const Process setup = StartSetup(kit, exe);
   const SetupWindow window = WaitForSetupWindow(setup);
-  ClickCentre(window.unpack);
+  const OtherWindow other;
+  ClickWithoutActivating(window.unpack);
 
-  const std::optional<MessageBoxInfo> box = WaitForMessageBox(setup.Id());
+  std::optional<MessageBoxInfo> box = WaitForMessageBox(setup.Id());
   ASSERT_TRUE(box) << "no error box";
+  // Read again once it shows its icon: it paints after it appears, and later still under load.
+  WaitUntil([&] { return (box = WaitForMessageBox(setup.Id(), 0ms)) && box->errorIcon; }, 3s);
+  ASSERT_TRUE(box);
+  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == box->window; })) << "the box comes to the front";
+  // On the taskbar, so that it can be found again behind other windows: a top-level window that
+  // no (hidden) window of the program owns, and no tool window.
+  EXPECT_EQ(GetWindow(box->window, GW_OWNER), nullptr);
+  EXPECT_FALSE(GetWindowLongW(box->window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
   EXPECT_EQ(box->caption, c.title);
   std::wstring reason = SystemMessage(c.error);
   if (!reason.empty() && reason.back() == L'.') reason.pop_back();
@@ -277,7 +341,9 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchFailureCase{"NoSetupDat", L"setup.exe", "", L"setup", ERROR_FILE_NOT_FOUND},
         LaunchFailureCase{"SetupDatIsNoProgram", L"SETUP.EXE", "this is a text, not a program\r\n", L"Setup",
                           ERROR_BAD_EXE_FORMAT},
-        LaunchFailureCase{"NoSetupDatDottedExeName", L"my.setup.exe", "", L"my", ERROR_FILE_NOT_FOUND}),
+        LaunchFailureCase{"NoSetupDatDottedExeName", L"my.setup.exe", "", L"my", ERROR_FILE_NOT_FOUND},
+        // MŮJ.SETUP.EXE: every letter after the first lowered, not ASCII alone.
+        LaunchFailureCase{"NoSetupDatCzechExeName", L"M\u016eJ.SETUP.EXE", "", L"M\u016fj", ERROR_FILE_NOT_FOUND}),
     [](const testing::TestParamInfo<LaunchFailureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -60,8 +60,36 @@ TEST(DriveEntries, WhichDrivesAreListedAndWhoseLabelIsRead) {
     const DriveType type = core::DriveTypeFromCode(c.code);
     EXPECT_EQ(type, c.type) << c.code;
     EXPECT_EQ(core::IsListed(type), c.listed) << c.code;
-    EXPECT_EQ(core::NeedsLabel(type, false), c.labelWithoutName) << c.code;
-    EXPECT_EQ(core::NeedsLabel(type, true), c.labelWithName) << c.code;
+    EXPECT_EQ(core::NeedsLabel({L'x', type, std::nullopt, std::nullopt}), c.labelWithoutName) << c.code;
+    EXPECT_EQ(core::NeedsLabel({L'x', type, std::nullopt, L"\\\\srv\\share"}), c.labelWithName) << c.code;
+  }
+}
+
+// What the system answers about a network drive's connection: the entry it gives, and whether the
+// drive is touched to read its label (a label, when read, is "Data").
+TEST(DriveEntries, NetworkDriveByTheConnectionAnswer) {
+  struct Case {
+    unsigned long result;  // WNetGetConnectionW's result
+    std::wstring name;     // the name it gave
+    bool labelRead;
+    std::wstring text;
+  };
+  const Case cases[] = {
+      {0, L"\\\\Server\\Share", false, L"x: \\\\server\\share"},
+      // Remembered, not connected: the remembered share, and the dead share never touched.
+      {1201, L"\\\\Server\\Old", false, L"x: \\\\server\\old"},
+      {1201, L"", false, L"x: []"},
+      // No connection name (not a redirected drive, no network, ...): the label.
+      {2250, L"", true, L"x: [data]"},        // ERROR_NOT_CONNECTED
+      {1222, L"\\\\Stale", true, L"x: [data]"},  // ERROR_NO_NETWORK: a name in the buffer is not an answer
+      {0, L"", true, L"x: [data]"},
+  };
+  for (const Case& c : cases) {
+    core::DriveInfo drive{L'X', DriveType::network, std::nullopt, std::nullopt};
+    core::TakeConnectionAnswer(drive, c.result, c.name);
+    EXPECT_EQ(core::NeedsLabel(drive), c.labelRead) << c.result;
+    if (core::NeedsLabel(drive)) drive.label = L"Data";
+    EXPECT_EQ(core::MakeDriveEntry(drive).text, c.text) << c.result;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,44 @@ TEST(UnpackCommand, SecondUnpackBuildsTheSameLine) {
   EXPECT_EQ(core::BuildUnpackCommand(source, target), first);
 }
 
+TEST(UnpackCommand, OnlyBlanksAreNoTarget) {
+  for (const std::wstring blank : {L"", L" ", L"   ", L"\t", L" \t "}) EXPECT_TRUE(core::IsBlankTarget(blank));
+  for (const std::wstring target : {L"D:\\Hry ", L" D:\\Hry", L"a", L"\\", L" .", L"\u00a0"})
+    EXPECT_FALSE(core::IsBlankTarget(target)) << testing::PrintToString(target);
+}
+
+// Where the unpacker starts: the working directory unless it is too deep to start a program in
+// (measured under Wine: 258 characters start there; at 259 the child cannot open it, and at 260
+// starting it breaks the parent).
+TEST(UnpackCommand, WorkingDirectoryOfTheUnpacker) {
+  const std::wstring kit = L"C:\\Kit";
+  const std::wstring deep258 = L"M:\\" + std::wstring(255, L'a'), deep259 = deep258 + L'b';
+  const std::wstring slashed259 = std::wstring(L"M:\\") + std::wstring(255, L'a') + L'\\';
+  struct Case {
+    std::wstring workingDir, sourceDir, target;
+    std::optional<std::wstring> startsIn;
+  };
+  const Case cases[] = {
+      {L"D:\\Hry", kit, L"D:\\Hry\\", L"D:\\Hry"},
+      {deep258, kit, L"Hry\\", deep258},
+      {slashed259, kit, L"Hry\\", slashed259},  // its own backslash counts once
+      // Too deep: a full target means the same from the kit's folder; a relative one does not.
+      {deep259, kit, deep259 + L"\\", L"C:\\Kit\\"},
+      {deep259, L"E:", L"\\\\srv\\hry\\", L"E:\\"},
+      {deep259, kit, L"d:/Hry\\", L"C:\\Kit\\"},
+      {deep259, kit, L"Hry\\", std::nullopt},
+      {deep259, kit, L"\\Hry\\", std::nullopt},  // the working directory's drive
+      {deep259, kit, L"D:Hry\\", std::nullopt},   // the drive's own current folder
+      {deep259, kit, L"\u010c:\\Hry\\", std::nullopt},
+      {L"", kit, L"D:\\Hry\\", L"C:\\Kit\\"},  // the system could not tell it
+      {deep259, L"M:\\" + std::wstring(260, L'k'), L"D:\\Hry\\", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(core::UnpackerWorkingDirectory(c.workingDir, c.sourceDir, c.target), c.startsIn)
+        << c.workingDir.size() << " " << testing::PrintToString(c.target);
+  }
+}
+
 TEST(QuoteWord, EmbeddedQuotesSurviveTheCRuntime) {
   // Not a valid path, but typed text must still reach the unpacker as one word, unchanged.
   for (const std::wstring word : {L"a\"b\\", L"a b\\\"c\\", L"\"", L"x \\\\\"y"}) {
@@ -146,6 +185,9 @@ TEST(AppTitle, FromTheExecutableName) {
       {L"C:\\Kit\\My.Setup.exe", L"My"},
       {L"\\\\srv\\share\\InstALL.exe", L"Install"},
       {L"C:\\a.b\\noext", L"noext"},
+      {L"E:\\M\u016eJ.SETUP.EXE", L"M\u016fj"},                       // MŮJ -> Můj
+      {L"E:\\\u010cE\u0160TINA.exe", L"\u010ce\u0161tina"},           // ČEŠTINA -> Čeština
+      {L"E:\\\u00c9T\u00c9.exe", L"\u00c9t\u00e9"},                  // ÉTÉ -> Été
   };
   for (const auto& [path, title] : cases) EXPECT_EQ(core::AppTitleFromExePath(path), title) << path;
 }

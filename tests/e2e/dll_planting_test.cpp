@@ -1,0 +1,121 @@
+// setup.exe on a medium anyone may have written to, run with administrator rights: DLLs named as
+// those the program loads, put beside it and into its working directory, are never loaded, through
+// a whole installation. Wine takes its own DLL for a system name unless told to prefer one found
+// on the search path; told so (WINEDLLOVERRIDES "name=n,b"), it searches the program's folder as
+// Windows does for a DLL that is not one of its KnownDLLs.
+#include "setup_window.h"
+
+#include <gtest/gtest.h>
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+
+using namespace e2e;
+
+const std::wstring kRoot = L"C:\\e2e-planting";
+const std::wstring kMedium = kRoot + L"\\medium";  // setup.exe, with DLLs beside it
+const std::wstring kKit = kRoot + L"\\kit";        // its working directory: the kit, with DLLs too
+
+// The DLLs setup.exe loads in an installation (measured with WINEDEBUG=+loaddll, a network drive
+// present) that Windows looks for beside a program before System32: none is a KnownDLL.
+const std::vector<std::wstring> kPlanted = {L"comctl32", L"mpr", L"oleacc", L"uxtheme"};
+
+// The others it loads: KnownDLLs, DLLs every process has, and Wine's own. Two of them Wine loads by
+// ways Windows does not have, so they get no marker: version, which Wine's user32 imports (resolved
+// at process start, before any code of the program; Windows' user32 imports no such DLL, and a
+// KnownDLL's imports are KnownDLLs), and msimg32, which Wine's uxtheme loads when first used by a
+// path that ignores the program's restriction of the search (measured: a marker beside the program
+// is loaded although the program restricts the search to System32 first thing).
+const std::vector<std::wstring> kSystem32Only = {
+    L"advapi32", L"combase", L"gdi32", L"imm32",  L"kernel32", L"kernelbase", L"msvcrt",  L"ntdll", L"ole32",
+    L"oleaut32", L"rpcrt4",  L"sechost", L"ucrtbase", L"user32", L"win32u", L"winex11", L"zlib1", L"version",
+    L"msimg32"};
+
+std::wstring Lower(std::wstring text) {
+  CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+// The DLLs loaded in the process now, by their full paths.
+std::vector<std::wstring> LoadedModules(DWORD processId) {
+  const Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId));
+  if (snapshot.get() == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot list the process's modules");
+  std::vector<std::wstring> modules;
+  MODULEENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Module32FirstW(snapshot.get(), &entry); more; more = Module32NextW(snapshot.get(), &entry))
+    modules.push_back(entry.szExePath);
+  return modules;
+}
+
+class DllPlanting : public testing::Test {
+ protected:
+  void SetUp() override { RemoveTree(kRoot); }
+  void TearDown() override { RemoveTree(kRoot); }
+
+  // Every module of the program comes from the Windows folder, and is one the test knows: a new
+  // DLL the program comes to load needs its marker too, if Windows would search for it.
+  static void ExpectOnlySystemModules(DWORD processId) {
+    for (const std::wstring& path : LoadedModules(processId)) {
+      const std::wstring lower = Lower(path), name = lower.substr(lower.find_last_of(L'\\') + 1);
+      if (name == L"setup.exe") continue;
+      EXPECT_EQ(lower.rfind(L"c:\\windows\\", 0), 0u) << Utf8(path);
+      const std::wstring stem = name.substr(0, name.find(L'.'));
+      EXPECT_TRUE(std::count(kPlanted.begin(), kPlanted.end(), stem) +
+                  std::count(kSystem32Only.begin(), kSystem32Only.end(), stem))
+          << Utf8(name) << ": a DLL this test does not know; does Windows search for it beside the program?";
+    }
+  }
+};
+
+TEST_F(DllPlanting, NoDllBesideTheProgramOrInTheWorkingDirectoryIsEverLoaded) {
+  MakeKit(kKit);
+  MakeFolder(kKit + L"\\Hry");
+  MakeFolder(kMedium);
+  const std::wstring exe = kMedium + L"\\setup.exe";
+  CopyFileTo(SetupExe(), exe);
+  std::wstring overrides = L"mscoree,mshtml=;";
+  for (const std::wstring& name : kPlanted) {
+    for (const std::wstring& folder : {kMedium, kKit}) CopyFileTo(DosPath(MARKER_DLL), folder + L'\\' + name + L".dll");
+    overrides += name + (&name == &kPlanted.back() ? L"=n,b" : L",");
+  }
+  const std::wstring records = kRoot + L"\\record.txt";
+
+  // Start: the window, its controls, the drive box with a network drive among the drives.
+  const Process setup = Process::Start(exe, kKit, {{L"SETUP_RECORD_FILE", records}, {L"WINEDLLOVERRIDES", overrides}});
+  const SetupWindow w = WaitForSetupWindow(setup);
+  ExpectOnlySystemModules(setup.Id());
+
+  // The chooser: a folder opened, the drive box dropped down and closed again.
+  PressKeys({VK_DOWN});
+  PressKeys({VK_RETURN});
+  ASSERT_TRUE(WaitUntil([&] { return TextOf(w.edit) == kKit + L"\\Hry"; })) << "the folder did not open";
+  PressKeys({VK_TAB});
+  ASSERT_TRUE(WaitUntil([&] { return FocusOf(w.form) == w.drives; }));
+  PressKeys({VK_F4});
+  ASSERT_TRUE(WaitUntil([&] { return FindProcessWindow(setup.Id(), L"ComboLBox") != nullptr; }));
+  PressKeys({VK_ESCAPE});
+  ExpectOnlySystemModules(setup.Id());
+
+  // Unpack and the launch.
+  PressKeys({VK_MENU, 'R'});
+  EXPECT_EQ(Finish(setup), 0u);
+  EXPECT_EQ(ReadRecords(records).size(), 1u) << "the unpacker started once";
+
+  for (const std::wstring& name : kPlanted) {
+    for (const std::wstring& folder : {kMedium, kKit}) {
+      const std::wstring marker = folder + L'\\' + name + L".dll.loaded";
+      if (!FileExists(marker)) continue;
+      const std::string loader = ReadBytes(marker);  // the loading program's path, in UTF-16
+      ADD_FAILURE() << Utf8(folder + L'\\' + name) << ".dll was loaded by "
+                    << Utf8(std::wstring(reinterpret_cast<const wchar_t*>(loader.data()), loader.size() / 2));
+    }
+  }
+}
+
+}  // namespace
