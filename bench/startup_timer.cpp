@@ -4,8 +4,9 @@
 //   startup_timer RUNS NAME=PROGRAM...
 //
 // The programs run in turn, one round after another (so that a slow moment of the machine falls
-// on all of them alike), after two untimed warm-up rounds. Prints one line per program:
-//   NAME MEDIAN MIN MAX   (seconds)
+// on all of them alike), each round starting with the next program, after two untimed warm-up
+// rounds. Prints one line per program, the seconds of every round after the median:
+//   NAME MEDIAN MIN MAX ROUND1 ROUND2 ...
 // A program that exits early or shows no window within 30 s is an error (exit code 1).
 #include <windows.h>
 
@@ -129,7 +130,8 @@ int wmain(int argc, wchar_t** argv) {
 
     try {
         for (int round = -2; round < runs; ++round) {  // rounds before 0 warm up
-            for (auto& program : programs) {
+            for (size_t i = 0; i < programs.size(); ++i) {
+                Program& program = programs[(i + round + 2) % programs.size()];
                 const double seconds = TimeOneStart(program);
                 if (round >= 0) program.seconds.push_back(seconds);
             }
@@ -141,8 +143,9 @@ int wmain(int argc, wchar_t** argv) {
 
     for (const auto& program : programs) {
         const auto [low, high] = std::minmax_element(program.seconds.begin(), program.seconds.end());
-        std::printf("%s %.4f %.4f %.4f\n", Narrow(program.name).c_str(), Median(program.seconds),
-                    *low, *high);
+        std::printf("%s %.4f %.4f %.4f", Narrow(program.name).c_str(), Median(program.seconds), *low, *high);
+        for (const double seconds : program.seconds) std::printf(" %.4f", seconds);
+        std::printf("\n");
     }
     return 0;
 }
