@@ -7,7 +7,7 @@
 #   nsis   NSIS's standard installer with a Directory page
 # Medians of RUNS interleaved runs each (default 20, at least 20), with min and max, and the ratios
 # of the medians; beside them the median of the ratios of the same round, which a busy moment of
-# the machine skews less. Then where the time goes: STEP_RUNS (default 10) traced starts of setup
+# the machine skews less. Also each program's peak working set when it is idle. Then where the time goes: STEP_RUNS (default 10) traced starts of setup
 # and of the floor, split into steps by bench/startup_steps.py. Prints; checks nothing.
 #   bench/startup.sh            (after scripts/build.sh)
 set -euo pipefail
@@ -64,6 +64,7 @@ results=$(tests/e2e/with-wine.sh bash -c "$session" _ "$root/$rundir" "$(realpat
   tr -d '\r')
 
 echo "$results" | awk '
+  $1 == "peak" { peak = peak sprintf("%s %s %.1f MB", peak == "" ? "" : ",", $2, $3); next }
   { name[NR] = $1; median[$1] = $2; printf "  %-6s median %.3f s  (min %.3f, max %.3f; %d runs)\n", $1, $2, $3, $4, NF - 4
     for (i = 5; i <= NF; i++) round[$1, i - 4] = $i; n = NF - 4 }
   function sorted_median(a, k,   i, j, t) {
@@ -80,6 +81,7 @@ echo "$results" | awk '
     printf "startup: %s, %s; %s, %s; %s\n", ratio("setup", "bare"), ratio("setup", "floor"),
       ratio("floor", "bare"), ratio("nsis", "bare"), ratio("setup", "nsis")
     printf "startup: setup ahead of nsis in %d of %d rounds (goals: setup/bare <= 1.25, setup/floor <= 1.06)\n", ahead, n
+    printf "memory: peak working set when idle (median):%s (goal: setup <= 24.0 MB)\n", peak
   }'
 
 echo "startup: where the time goes (traced starts; tracing adds a little to each step)"
