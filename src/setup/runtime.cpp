@@ -11,7 +11,7 @@ void __verbose_terminate_handler() { std::abort(); }
 
 // The helpers through which the library's containers report a failure. The library's own throw
 // std::length_error and its kin, whose message strings are the library's copy-on-write strings: on
-// i686 these would bring that string code, about 50 KB, whole. Ours throw the same kinds of
+// i686 these would bring that string code, about 90 KB, whole. Ours throw the same kinds of
 // failure with the message as given; the error box shows them as it shows any std::exception.
 namespace {
 
