@@ -7,7 +7,6 @@
 
 #include <core/app_title.h>
 
-#include <cstdlib>
 #include <exception>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
@@ -34,9 +33,3 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     return 1;
   }
 }
-
-// Nothing escapes wWinMain, so the runtime's verbose handler for a failure nobody caught would
-// never speak; replacing it leaves its demangler, a fifth of the program, out of the executable.
-namespace __gnu_cxx {
-void __verbose_terminate_handler() { std::abort(); }
-}  // namespace __gnu_cxx
