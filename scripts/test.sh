@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the unit tests natively, the program's end-to-end tests under Wine (the 64-bit
-# build), and the checks of the 32-bit product. Sets up and builds first. Exit status 0 only when
-# every test passed and some ran.
+# build), the checks of the 32-bit product, and the end-to-end tests of the 32-bit product itself
+# under 32-bit Wine in an emulated VM (tests/pe32-vm). Sets up and builds first. Exit status 0 only
+# when every test passed and every part ran; a part that could not run counts as one failed test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,13 +17,14 @@ trap 'rm -f "$log"' EXIT
 run_ctest() { # title command...
   local title=$1; shift
   echo "== $title"
-  local status=0
+  local status=0 started=$SECONDS
   "$@" 2>&1 | tee "$log" || status=$?
+  echo "-- $title: $((SECONDS - started)) s"
   local line
   line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1 || true)
   if [ -z "$line" ]; then
-    echo "test: $title ran no test" >&2
-    broken=$((broken + 1))
+    echo "test: $title ran no test (see the messages above)" >&2
+    broken=$((broken + 1)) total=$((total + 1)) failed=$((failed + 1))
     return
   fi
   local out_of fail
@@ -37,6 +39,7 @@ run_ctest "unit tests (native)" ctest --test-dir build/native --output-on-failur
 run_ctest "end-to-end tests (win64 under Wine)" \
   tests/e2e/with-wine.sh ctest --test-dir build/win64 --output-on-failure
 run_ctest "product checks (win32)" ctest --test-dir build/win32 --output-on-failure
+run_ctest "end-to-end tests of the product (win32 under 32-bit Wine in a VM)" tests/pe32-vm/run.sh
 
 echo
 echo "test: $((total - failed)) passed, $failed failed"

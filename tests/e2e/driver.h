@@ -16,8 +16,12 @@ namespace e2e {
 using namespace std::chrono_literals;
 using Duration = std::chrono::milliseconds;
 
-// Long enough for a slow machine; the waits end as soon as their condition holds.
-inline constexpr Duration kTimeout = 10s;
+// Long enough for a slow machine (the build says how slow); the waits end as soon as their condition
+// holds.
+#ifndef E2E_TIMEOUT_SECONDS
+#define E2E_TIMEOUT_SECONDS 10
+#endif
+inline constexpr Duration kTimeout = std::chrono::seconds(E2E_TIMEOUT_SECONDS);
 
 struct HandleCloser {
   void operator()(HANDLE h) const { CloseHandle(h); }

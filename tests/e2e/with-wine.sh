@@ -6,6 +6,8 @@
 # virtual desktop of 1024x768 at 96 DPI, the real "MS Sans Serif" fonts, a private Xvfb display
 # (or $DISPLAY with --use-display) and a persistent wineserver. CMD sees WINEPREFIX, DISPLAY,
 # WINEDEBUG, WINEDLLOVERRIDES, WINE64 (the 64-bit loader) and WINESERVER. The exit status is CMD's.
+# WINE64, WINESERVER, WINEARCH and WITH_WINE_DIR given from outside choose another Wine: the 32-bit
+# one in the VM of tests/pe32-vm passes its loader, its server and win32.
 #
 # Drives: --drive d=/some/folder maps D: to that folder; --drive-type e=cdrom sets its type (a cdrom
 # whose folder does not exist is a drive without a disc). Hooks in tests/e2e/session.d/*.sh are
@@ -23,7 +25,7 @@ prefix=$WITH_WINE_DIR/prefix
 
 export WINE64=${WINE64:-/usr/lib/wine/wine64}
 export WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
-export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$prefix WINEARCH=${WINEARCH:-win64} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # A Czech Windows: code page 1250, in which "MS Sans Serif" is the Central European bitmap face.
 export LC_ALL=cs_CZ.UTF-8
 
