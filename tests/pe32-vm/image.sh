@@ -4,7 +4,8 @@
 # A Debian 12 amd64 system with 32-bit Wine, Xvfb, the "MS Sans Serif" fonts, a Czech locale and
 # ctest, written to OUT_DIR as root.img (ext4), vmlinuz and initrd.img. The kernel starts
 # /sbin/pe32-init, which mounts the share "job" and runs the job.sh found there (see run.sh).
-# This file and tests/e2e/with-wine.sh are the recipe: run.sh keys its cache by their hash.
+# This file and the part of tests/e2e/with-wine.sh that makes a prefix are the recipe: run.sh keys
+# its cache by their hash.
 # Needs root (mmdebstrap --mode=root), about 6 GB free beside OUT_DIR and the Debian mirror.
 set -euo pipefail
 # The system's own tools: mmdebstrap runs python3 for every package, and a python3 of a version
@@ -34,6 +35,7 @@ mmdebstrap --mode=root --variant=apt --architectures=amd64,i386 --quiet \
   --dpkgopt='path-exclude=/usr/share/man/*' \
   --dpkgopt='path-exclude=/usr/share/info/*' \
   --dpkgopt='path-exclude=/usr/share/locale/*' \
+  --dpkgopt='path-include=/usr/share/locale/locale.alias' \
   --customize-hook='sed -i "s/^# *\(cs_CZ.UTF-8 UTF-8\)/\1/" "$1/etc/locale.gen"' \
   --customize-hook='chroot "$1" locale-gen' \
   --customize-hook='rm -rf "$1"/var/cache/apt/archives/*.deb "$1"/var/lib/apt/lists/*' \
@@ -44,11 +46,12 @@ mmdebstrap --mode=root --variant=apt --architectures=amd64,i386 --quiet \
 cat >"$work/sbin/pe32-init" <<'EOF'
 #!/bin/sh
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root
-mount -t proc proc /proc
-mount -t sysfs sys /sys
-mount -t devtmpfs dev /dev
+# The initramfs has mounted some of these already.
+mountpoint -q /proc || mount -t proc proc /proc
+mountpoint -q /sys || mount -t sysfs sys /sys
+mountpoint -q /dev || mount -t devtmpfs dev /dev
 mkdir -p /dev/pts /dev/shm
-mount -t devpts devpts /dev/pts
+mountpoint -q /dev/pts || mount -t devpts devpts /dev/pts
 mount -t tmpfs tmpfs /dev/shm
 mount -t tmpfs tmpfs /run
 mount -t tmpfs tmpfs /tmp

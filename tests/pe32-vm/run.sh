@@ -36,6 +36,15 @@ fi
 [ -f "$root/build/win32/setup.exe" ] && [ -f "$root/build/win32/tests/e2e/e2e_tests.exe" ] \
   || fail "build/win32 has no setup.exe or e2e_tests.exe: run scripts/build.sh first"
 
+qemu= job=
+cleanup() {
+  [ -z "$qemu" ] || kill "$qemu" 2>/dev/null || true
+  [ -z "$job" ] || rm -rf "$job"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
 free_mb() { df -Pm "$1" | awk 'NR == 2 { print $4 }'; }
 
 # One run at a time per cache: a second waits rather than building the same image twice.
@@ -44,7 +53,9 @@ free_mb() { df -Pm "$1" | awk 'NR == 2 { print $4 }'; }
 exec 9>"$cache/lock"
 flock -n 9 || { say "waiting for another run on $cache"; flock 9; }
 
-key=$(cat "$here/image.sh" "$root/tests/e2e/with-wine.sh" | sha256sum | cut -c1-16)
+# The recipe: the system's, and how a session makes its prefix (the rest of a session runs anew).
+key=$( { cat "$here/image.sh"; sed -n '/^ready=/,/^fi$/p' "$root/tests/e2e/with-wine.sh"; } \
+  | sha256sum | cut -c1-16)
 image=$cache/$key
 
 # Boots the image and runs job.sh (from this folder) in it with MODE; the job folder holds what the
@@ -68,32 +79,36 @@ boot() { # writable(0|1) jobdir timeout-seconds mode [ctest args...]
     -drive "$drive" \
     -virtfs "local,path=$job,mount_tag=job,security_model=none" \
     -virtfs "local,path=$root,mount_tag=repo,security_model=none" </dev/null &
-  local qemu=$!
+  qemu=$!
   # What the guest's ctest writes, as it writes it.
   touch "$job/ctest.log"
   tail -n +1 -f --pid="$qemu" "$job/ctest.log" &
   local status=0
   wait "$qemu" || status=$?
+  qemu=
   wait
   [ "$status" -ne 124 ] || say "the VM did not finish within $limit s"
   [ -f "$job/booted" ]
 }
 
 build_image() {
-  say "building the VM image $image (about 11 minutes; once per recipe)"
   # Images of other recipes are stale: their room is needed.
-  "${sudo_cmd[@]}" rm -rf "$image" "$cache"/*.building
   find "$cache" -mindepth 1 -maxdepth 1 -type d ! -name "$key" -exec "${sudo_cmd[@]}" rm -rf {} +
-  [ "$(free_mb "$cache")" -ge 6000 ] \
-    || fail "building the VM image needs 6 GB free in $cache; it has $(free_mb "$cache") MB"
-  local started=$SECONDS
-  "${sudo_cmd[@]}" "$here/image.sh" "$image.building" >"$cache/image.log" 2>&1 \
-    || { tail -n 30 "$cache/image.log" >&2; fail "building the image failed (log: $cache/image.log)"; }
-  "${sudo_cmd[@]}" chown -R "$(id -u):$(id -g)" "$image.building"
-  mv "$image.building" "$image"
-  say "system image built in $((SECONDS - started)) s; making the 32-bit Wine prefix in it"
+  local started
+  if [ ! -f "$image/system-built" ]; then
+    say "building the VM image $image (10 to 20 minutes; once per recipe)"
+    "${sudo_cmd[@]}" rm -rf "$image"
+    [ "$(free_mb "$cache")" -ge 6000 ] \
+      || fail "building the VM image needs 6 GB free in $cache; it has $(free_mb "$cache") MB"
+    started=$SECONDS
+    "${sudo_cmd[@]}" "$here/image.sh" "$image" >"$cache/image.log" 2>&1 \
+      || { tail -n 30 "$cache/image.log" >&2; fail "building the image failed (log: $cache/image.log)"; }
+    "${sudo_cmd[@]}" chown -R "$(id -u):$(id -g)" "$image"
+    touch "$image/system-built"
+    say "system image built in $((SECONDS - started)) s"
+  fi
   # The one writable boot: the prefix, made as every session would make it, is kept in the image.
-  local job
+  say "making the 32-bit Wine prefix in the image"
   job=$(mktemp -d)
   started=$SECONDS
   if ! boot 1 "$job" 900 prepare || [ ! -f "$job/prepared" ]; then
@@ -102,6 +117,7 @@ build_image() {
     fail "the new image did not make its Wine prefix"
   fi
   rm -rf "$job"
+  job=
   date -u +%FT%TZ >"$image/ready"
   say "prefix made in $((SECONDS - started)) s; image ready"
 }
@@ -112,7 +128,6 @@ build_image() {
 
 run_tests() {
   job=$(mktemp -d)
-  trap 'rm -rf "$job"' EXIT
   started=$SECONDS
   boot 0 "$job" 2400 test "$@"
 }
@@ -128,6 +143,10 @@ fi
 booted=$(cat "$job/booted")
 [ -f "$job/status" ] || { tail -n 30 "$job/job.log" >&2; fail "the tests in the VM did not finish"; }
 say "VM run: $((SECONDS - started)) s in all, of which tests $(($(date +%s) - booted)) s after boot"
+if [ -d "$job/artifacts" ]; then
+  mkdir -p "$root/build/win32/artifacts"
+  cp -r "$job/artifacts/." "$root/build/win32/artifacts/"
+fi
 if [ -s "$job/job.log" ]; then
   sed 's/^/pe32-vm guest: /' "$job/job.log" >&2
 fi
