@@ -16,12 +16,18 @@ namespace e2e {
 using namespace std::chrono_literals;
 using Duration = std::chrono::milliseconds;
 
-// Long enough for a slow machine (the build says how slow); the waits end as soon as their condition
-// holds.
-#ifndef E2E_TIMEOUT_SECONDS
-#define E2E_TIMEOUT_SECONDS 10
+// How many times slower than the host's Wine the tests' machine runs programs: the build says (the
+// VM that runs the 32-bit build emulates its processor). Every wait for something expected is that
+// many times longer.
+#ifndef E2E_SLOWDOWN
+#define E2E_SLOWDOWN 1
 #endif
-inline constexpr Duration kTimeout = std::chrono::seconds(E2E_TIMEOUT_SECONDS);
+inline constexpr int kSlowdown = E2E_SLOWDOWN;
+
+// Long enough for a slow machine; the waits end as soon as their condition holds.
+inline constexpr Duration kTimeout = 10s * kSlowdown;
+// For a message sent to another process's window: as long as it may take to answer.
+inline constexpr UINT kMessageTimeoutMs = 5000 * kSlowdown;
 
 struct HandleCloser {
   void operator()(HANDLE h) const { CloseHandle(h); }

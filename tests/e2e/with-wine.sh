@@ -166,7 +166,28 @@ rm -f "$keeper"
 mkfifo "$keeper"
 "$WINE64" cmd /c "set /p _=" <"$keeper" >/dev/null 2>&1 9>&- &
 exec 8>"$keeper"
+# On a slow machine (an emulated one) the first program may end before the keeper runs, and the
+# desktop with it: the first program starts once the keeper runs, and a desktop that closed all
+# the same is started again here, never by a program under test (whose job would hold it).
+session_runs() { # PATTERN: a process of this prefix whose command line matches runs
+  local pid
+  for pid in $(pgrep -f "$1"); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
+}
+wait_for() { # PATTERN
+  for _ in $(seq 1200); do
+    session_runs "$1" && return
+    sleep 0.1
+  done
+}
+wait_for '^C:.windows.system32.cmd\.exe /c set /p _='
 "$WINE64" cmd /c exit </dev/null >/dev/null 2>&1 8>&- 9>&-
+if ! session_runs '^C:.windows.system32.explorer\.exe /desktop'; then
+  "$WINE64" explorer /desktop=Default,1024x768 </dev/null >/dev/null 2>&1 8>&- 9>&- &
+  wait_for '^C:.windows.system32.explorer\.exe /desktop'
+fi
 
 # In the background and waited for, so that a signal to this script cleans up at once.
 WITH_WINE_SESSION=1 "$@" <&0 8>&- 9>&- &
