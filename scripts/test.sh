@@ -7,11 +7,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
-scripts/build.sh
 
 total=0 failed=0 broken=0
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+log=$(mktemp) vm_log=$(mktemp)
+vm_image=
+trap '[ -z "$vm_image" ] || kill "$vm_image" 2>/dev/null; rm -f "$log" "$vm_log"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# The VM image for the product's own tests takes longest to make from nothing (once per machine and
+# recipe): it is made while the build and the other tests run.
+tests/pe32-vm/run.sh --image >"$vm_log" 2>&1 &
+vm_image=$!
+
+scripts/build.sh
 
 # ctest prints "NN% tests passed, F tests failed out of T"; sum those.
 run_ctest() { # title command...
@@ -39,7 +48,16 @@ run_ctest "unit tests (native)" ctest --test-dir build/native --output-on-failur
 run_ctest "end-to-end tests (win64 under Wine)" \
   tests/e2e/with-wine.sh ctest --test-dir build/win64 --output-on-failure
 run_ctest "product checks (win32)" ctest --test-dir build/win32 --output-on-failure
-run_ctest "end-to-end tests of the product (win32 under 32-bit Wine in a VM)" tests/pe32-vm/run.sh
+vm_title="end-to-end tests of the product (win32 under 32-bit Wine in a VM)"
+vm_status=0
+wait "$vm_image" || vm_status=$?
+vm_image=
+cat "$vm_log"
+if [ "$vm_status" -eq 0 ]; then
+  run_ctest "$vm_title" tests/pe32-vm/run.sh
+else
+  run_ctest "$vm_title" echo "pe32-vm: no VM image to run the tests in (see above)"
+fi
 
 echo
 echo "test: $((total - failed)) passed, $failed failed"

@@ -26,7 +26,9 @@ inline constexpr int kSlowdown = E2E_SLOWDOWN;
 
 // Long enough for a slow machine; the waits end as soon as their condition holds.
 inline constexpr Duration kTimeout = 10s * kSlowdown;
-// For a message sent to another process's window: as long as it may take to answer.
+// For a message sent to another process's window: as long as it may take to answer. Sent without
+// SMTO_ABORTIFHUNG, as Wine counts a thread hung after 5 s without reading its messages, which a
+// program starting up under emulation can take.
 inline constexpr UINT kMessageTimeoutMs = 5000 * kSlowdown;
 
 struct HandleCloser {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the end-to-end tests of the product itself, build/win32 (the PE32 setup.exe and unpacker),
 # under 32-bit Wine in a Debian 12 VM that QEMU emulates:
-#   tests/pe32-vm/run.sh [CTEST_ARGS...]      e.g. -R Installer
+#   tests/pe32-vm/run.sh [CTEST_ARGS...]   the tests chosen below, or those CTEST_ARGS pick (-R .: all)
+#   tests/pe32-vm/run.sh --image           only makes sure the VM image is ready
 #
 # This machine's kernel cannot run 32-bit code; the VM's can. The VM image (image.sh, with a 32-bit
 # Wine prefix made by tests/e2e/with-wine.sh) is built once and cached in $SETUP_PE32_VM_CACHE
@@ -10,6 +11,23 @@
 # (the image never changes), shares the repository at its own path and a job folder for results,
 # and prints ctest's output. Exit status: ctest's, or 1 when the VM could not run the tests.
 set -euo pipefail
+
+# What runs on the PE32 unless asked otherwise: the installer's core (Unpack, Cancel and the close
+# box, end of logon, a failed launch), handler failures in the error box (a folder removed after
+# listing, a drive without a disc), a broken layout at start-up, the window's geometry at 96 DPI and
+# the sample kit with the PE32 unpacker. The rest (keys, mouse, focus, picture, 120 DPI) is left to
+# the x86_64 run: each test takes 15 to 60 s under emulation, and all of them would take the run past
+# its time.
+pe32_tests='^(KitsAndTargets/Unpack|CancelAndClose/Leave|LogOff/EndOfLogon|NoProgramToStart/LaunchFailure'
+pe32_tests+='|ChooseAndClose/NoDisc|ReplacedInACopy/BrokenLayout|SampleKit)\.'
+pe32_tests+='|^Chooser\.OpeningAFolderRemovedSinceListing|^Displays/Geometry\..*/At96Dpi'
+
+image_only=0
+if [ "${1:-}" = --image ]; then
+  image_only=1
+  shift
+fi
+(($#)) || set -- -R "$pe32_tests"
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -33,8 +51,9 @@ if ((${#missing[@]})); then
     "${missing[@]}" >/dev/null || fail "could not install ${missing[*]}"
 fi
 
-[ -f "$root/build/win32/setup.exe" ] && [ -f "$root/build/win32/tests/e2e/e2e_tests.exe" ] \
-  || fail "build/win32 has no setup.exe or e2e_tests.exe: run scripts/build.sh first"
+if ((!image_only)) && [ ! -f "$root/build/win32/tests/e2e/e2e_tests.exe" ]; then
+  fail "build/win32 has no e2e_tests.exe: run scripts/build.sh first"
+fi
 
 qemu= job=
 cleanup() {
@@ -123,6 +142,7 @@ build_image() {
 }
 
 [ -f "$image/ready" ] || build_image
+if ((image_only)); then exit 0; fi
 [ "$(free_mb "$cache")" -ge 1500 ] \
   || fail "the VM's temporary disk needs 1.5 GB free in $cache; it has $(free_mb "$cache") MB"
 
