@@ -11,6 +11,7 @@ packages=(
   imagemagick                                           # screenshots to PNG
   nsis                                                  # the benchmark's comparison installer
   locales                                               # a Czech locale for Wine (below)
+  procps                                                # pgrep: the Wine session finds its processes
 )
 
 sudo_cmd=()

@@ -29,7 +29,7 @@ const wchar_t kDriveError[] = L"Neplatn\u00e9 jm\u00e9no disku";
 std::vector<std::wstring> Strings(HWND control, UINT count, UINT length, UINT text) {
   const auto send = [control](UINT msg, WPARAM wParam, LPARAM lParam) {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(control, msg, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result))
+    if (!SendMessageTimeoutW(control, msg, wParam, lParam, SMTO_NORMAL, kMessageTimeoutMs, &result))
       throw std::runtime_error("the list does not answer");
     return static_cast<LRESULT>(result);
   };
@@ -45,7 +45,7 @@ std::vector<std::wstring> Strings(HWND control, UINT count, UINT length, UINT te
 
 LRESULT Query(HWND control, UINT msg) {
   DWORD_PTR result = 0;
-  if (!SendMessageTimeoutW(control, msg, 0, 0, SMTO_ABORTIFHUNG, 5000, &result))
+  if (!SendMessageTimeoutW(control, msg, 0, 0, SMTO_NORMAL, kMessageTimeoutMs, &result))
     throw std::runtime_error("the control does not answer");
   return static_cast<LRESULT>(result);
 }
@@ -93,7 +93,7 @@ POINT RowOnScreen(HWND list, int index) {
   const int rows = static_cast<int>(client.bottom / height);
   if (index < top || index >= top + rows) {
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(list, LB_SETTOPINDEX, index, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    SendMessageTimeoutW(list, LB_SETTOPINDEX, index, 0, SMTO_NORMAL, kMessageTimeoutMs, &ignored);
     return RowOnScreen(list, index);
   }
   POINT point{client.right / 2, static_cast<LONG>((index - top) * height + height / 2)};

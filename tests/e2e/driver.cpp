@@ -302,14 +302,14 @@ bool EndSession(DWORD processId) {
   for (HWND w : windows) {
     DWORD_PTR answer = 0;
     const bool answered =
-        SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer);
+        SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, kMessageTimeoutMs, &answer);
     agreed = agreed && answered && answer;
   }
   // The program may end inside the first of these: the windows after it are gone.
   for (HWND w : windows) {
     if (!IsWindow(w)) continue;
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(w, WM_ENDSESSION, agreed, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &ignored);
+    SendMessageTimeoutW(w, WM_ENDSESSION, agreed, ENDSESSION_LOGOFF, SMTO_NORMAL, kMessageTimeoutMs, &ignored);
   }
   return agreed;
 }
@@ -354,12 +354,12 @@ std::wstring ClassOf(HWND window) {
 
 std::wstring TextOf(HWND window) {
   DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length))
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kMessageTimeoutMs, &length))
     FailWithError("WM_GETTEXTLENGTH");
   std::wstring text(length + 1, L'\0');
   DWORD_PTR copied = 0;
   if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                           SMTO_ABORTIFHUNG, 5000, &copied))
+                           SMTO_NORMAL, kMessageTimeoutMs, &copied))
     FailWithError("WM_GETTEXT");
   text.resize(copied);
   return text;
@@ -402,7 +402,7 @@ void ClickCloseBox(HWND window) {
   for (long y = rect.top; y < std::min(rect.bottom, rect.top + 40); ++y) {
     for (long x = rect.right - 1; x >= std::max(rect.left, rect.right - 60); --x) {
       DWORD_PTR hit = 0;
-      SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000, &hit);
+      SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_NORMAL, kMessageTimeoutMs, &hit);
       if (hit != HTCLOSE) continue;
       left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
     }
@@ -453,7 +453,7 @@ std::optional<MessageBoxInfo> WaitForMessageBox(DWORD processId, Duration timeou
   for (HWND child : ChildWindows(box, L"Static")) {
     if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
       // The box may not have drawn itself yet.
-      info.errorIcon = WaitUntil([child] { return ShowsErrorIcon(child); }, 2s);
+      info.errorIcon = WaitUntil([child] { return ShowsErrorIcon(child); }, 2s * kSlowdown);
     } else if (GetDlgCtrlID(child) == 0xFFFF) {  // the message text's control
       info.text = TextOf(child);
     }

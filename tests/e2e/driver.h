@@ -16,8 +16,20 @@ namespace e2e {
 using namespace std::chrono_literals;
 using Duration = std::chrono::milliseconds;
 
+// How many times slower than the host's Wine the tests' machine runs programs: the build says (the
+// VM that runs the 32-bit build emulates its processor). Every wait for something expected is that
+// many times longer.
+#ifndef E2E_SLOWDOWN
+#define E2E_SLOWDOWN 1
+#endif
+inline constexpr int kSlowdown = E2E_SLOWDOWN;
+
 // Long enough for a slow machine; the waits end as soon as their condition holds.
-inline constexpr Duration kTimeout = 10s;
+inline constexpr Duration kTimeout = 10s * kSlowdown;
+// For a message sent to another process's window: as long as it may take to answer. Sent without
+// SMTO_ABORTIFHUNG, as Wine counts a thread hung after 5 s without reading its messages, which a
+// program starting up under emulation can take.
+inline constexpr UINT kMessageTimeoutMs = 5000 * kSlowdown;
 
 struct HandleCloser {
   void operator()(HANDLE h) const { CloseHandle(h); }

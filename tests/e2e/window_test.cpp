@@ -880,7 +880,7 @@ TEST_F(Window, ButtonMessageClickPressesTheButton) {
     const SetupWindow w = StartWindow();
     DWORD_PTR result = 0;
     ASSERT_TRUE(
-        SendMessageTimeoutW(unpack ? w.unpack : w.cancel, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &result));
+        SendMessageTimeoutW(unpack ? w.unpack : w.cancel, BM_CLICK, 0, 0, SMTO_NORMAL, kMessageTimeoutMs, &result));
     EXPECT_EQ(Finish(), 0u);
     EXPECT_EQ(UnpackerStarts(), unpack ? 1u : 0u);
     DeleteFileW(kRecordFile.c_str());

@@ -6,6 +6,8 @@
 # virtual desktop of 1024x768 at 96 DPI, the real "MS Sans Serif" fonts, a private Xvfb display
 # (or $DISPLAY with --use-display) and a persistent wineserver. CMD sees WINEPREFIX, DISPLAY,
 # WINEDEBUG, WINEDLLOVERRIDES, WINE64 (the 64-bit loader) and WINESERVER. The exit status is CMD's.
+# WINE64, WINESERVER, WINEARCH and WITH_WINE_DIR given from outside choose another Wine: the 32-bit
+# one in the VM of tests/pe32-vm passes its loader, its server and win32.
 #
 # Drives: --drive d=/some/folder maps D: to that folder; --drive-type e=cdrom sets its type (a cdrom
 # whose folder does not exist is a drive without a disc). Hooks in tests/e2e/session.d/*.sh are
@@ -23,7 +25,7 @@ prefix=$WITH_WINE_DIR/prefix
 
 export WINE64=${WINE64:-/usr/lib/wine/wine64}
 export WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver64}
-export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$prefix WINEARCH=${WINEARCH:-win64} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # A Czech Windows: code page 1250, in which "MS Sans Serif" is the Central European bitmap face.
 export LC_ALL=cs_CZ.UTF-8
 
@@ -164,7 +166,28 @@ rm -f "$keeper"
 mkfifo "$keeper"
 "$WINE64" cmd /c "set /p _=" <"$keeper" >/dev/null 2>&1 9>&- &
 exec 8>"$keeper"
+# On a slow machine (an emulated one) the first program may end before the keeper runs, and the
+# desktop with it: the first program starts once the keeper runs, and a desktop that closed all
+# the same is started again here, never by a program under test (whose job would hold it).
+session_runs() { # PATTERN: a process of this prefix whose command line matches runs
+  local pid
+  for pid in $(pgrep -f "$1"); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
+}
+wait_for() { # PATTERN
+  for _ in $(seq 1200); do
+    session_runs "$1" && return
+    sleep 0.1
+  done
+}
+wait_for '^C:.windows.system32.cmd\.exe /c set /p _='
 "$WINE64" cmd /c exit </dev/null >/dev/null 2>&1 8>&- 9>&-
+if ! session_runs '^C:.windows.system32.explorer\.exe /desktop'; then
+  "$WINE64" explorer /desktop=Default,1024x768 </dev/null >/dev/null 2>&1 8>&- 9>&- &
+  wait_for '^C:.windows.system32.explorer\.exe /desktop'
+fi
 
 # In the background and waited for, so that a signal to this script cleans up at once.
 WITH_WINE_SESSION=1 "$@" <&0 8>&- 9>&- &
