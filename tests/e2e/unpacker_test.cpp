@@ -62,7 +62,7 @@ Handle StartInOwnConsole(const std::wstring& commandLine) {
                       &startup, &info)) {
     throw std::runtime_error("cannot start the unpacker");
   }
-  CloseHandle(info.hThread);
+  const Handle thread(info.hThread);
   return Handle(info.hProcess);
 }
 

@@ -4,6 +4,8 @@
 // prefix and desktop as the program. Failures throw std::runtime_error with a readable message.
 #include <windows.h>
 
+#include <win/system.h>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -12,6 +14,10 @@
 #include <vector>
 
 namespace e2e {
+
+using win::SystemErrorText;
+using win::Utf8;
+using win::Widen;
 
 using namespace std::chrono_literals;
 using Duration = std::chrono::milliseconds;
@@ -167,9 +173,5 @@ void RemoveTree(const std::wstring& path);
 std::wstring Join(const std::wstring& folder, const std::wstring& name);
 // A path of the build tree (a Unix path from the build) as Wine names it, e.g. Z:\work\....
 std::wstring DosPath(const char* unixPath);
-// The system's text for an error code, without its line break.
-std::wstring SystemMessage(DWORD error);
-// A text in UTF-8, for messages and files.
-std::string Utf8(const std::wstring& text);
 
 }  // namespace e2e

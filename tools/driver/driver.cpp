@@ -11,16 +11,8 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
 
-std::wstring Widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(size, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
-}
-
 [[noreturn]] void FailWithError(const std::string& what, DWORD error = GetLastError()) {
-  Fail(what + ": " + Utf8(SystemMessage(error)) + " (" + std::to_string(error) + ")");
+  Fail(what + ": " + Utf8(SystemErrorText(error)) + " (" + std::to_string(error) + ")");
 }
 
 // The test's environment with the extra variables set, as a block for CreateProcessW.
@@ -620,28 +612,6 @@ std::wstring DosPath(const char* unixPath) {
   std::wstring path = L"Z:" + Widen(unixPath);
   std::replace(path.begin(), path.end(), L'/', L'\\');
   return path;
-}
-
-std::wstring SystemMessage(DWORD error) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  if (length == 0) return L"error " + std::to_wstring(error);
-  std::wstring text(buffer, length);
-  LocalFree(buffer);
-  while (!text.empty() && iswspace(text.back())) text.pop_back();
-  return text;
-}
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                       0, nullptr, nullptr);
-  std::string out(size, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
 }
 
 }  // namespace e2e
