@@ -573,23 +573,36 @@ std::string ReadBytes(const std::wstring& path) {
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-void RemoveTree(const std::wstring& path) {
+namespace {
+
+void VisitBelow(const std::wstring& folder, const std::wstring& relative, const Visitor& visit) {
   WIN32_FIND_DATAW found{};
-  HANDLE raw = FindFirstFileW((path + L"\\*").c_str(), &found);
-  if (raw != INVALID_HANDLE_VALUE) {
-    const std::unique_ptr<void, decltype(&FindClose)> search(raw, &FindClose);
-    do {
-      const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring child = path + L'\\' + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(child);
-      } else {
-        SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(child.c_str());
-      }
-    } while (FindNextFileW(search.get(), &found));
-  }
+  HANDLE raw = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (raw == INVALID_HANDLE_VALUE) return;
+  const std::unique_ptr<void, decltype(&FindClose)> search(raw, &FindClose);
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      VisitBelow(folder + L'\\' + name, relative + name + L'\\', visit);
+    visit(relative + name, found);
+  } while (FindNextFileW(search.get(), &found));
+}
+
+}  // namespace
+
+void ForEachBelow(const std::wstring& folder, const Visitor& visit) { VisitBelow(folder, L"", visit); }
+
+void RemoveTree(const std::wstring& path) {
+  ForEachBelow(path, [&path](const std::wstring& relative, const WIN32_FIND_DATAW& found) {
+    const std::wstring child = path + L'\\' + relative;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      RemoveDirectoryW(child.c_str());
+    } else {
+      SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(child.c_str());
+    }
+  });
   RemoveDirectoryW(path.c_str());
 }
 

@@ -7,6 +7,7 @@
 #include <win/system.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -169,6 +170,10 @@ void WriteBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 void RemoveTree(const std::wstring& path);
+// Visits every file and folder below the folder, each folder after what it holds, with its path
+// relative to the folder ("sub\\name") and what the search found for it.
+using Visitor = std::function<void(const std::wstring& relative, const WIN32_FIND_DATAW& found)>;
+void ForEachBelow(const std::wstring& folder, const Visitor& visit);
 // A path in a folder, which may end with a backslash as a drive's root does.
 std::wstring Join(const std::wstring& folder, const std::wstring& name);
 // A path of the build tree (a Unix path from the build) as Wine names it, e.g. Z:\work\....
