@@ -3,6 +3,7 @@
 // C++ runtime brings with these two is what any clear C++ window program starts from.
 #include <windows.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -51,3 +52,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     }
     return static_cast<int>(message.wParam);
 }
+
+// As setup.exe does: every failure is caught, so the runtime's verbose handler for an uncaught one,
+// with its demangler, has nothing to do and is replaced.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx

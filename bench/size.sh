@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Size of the product, the stripped PE32 setup.exe, against a trivial static C++ window program
-# built with the same i686 flags (bare_cpp_window: a std::wstring and an exception, so it carries
-# the C++ runtime as any C++ program does), against the same window written without the C++
-# library (bare_window), and against NSIS's x86-unicode stub (the least an NSIS installer weighs).
+# built with the same i686 flags (bare_cpp_window: a std::wstring and a std::runtime_error, so it
+# carries the C++ runtime as any C++ program does, and setup's replacement of the verbose terminate
+# handler), against the same window written without the C++ library (bare_window), and against
+# NSIS's x86-unicode stub (the least an NSIS installer weighs).
 # Prints ratios; checks nothing.
 #   bench/size.sh            (after scripts/build.sh)
 set -euo pipefail
@@ -33,6 +34,6 @@ fi
 awk -v setup="$setup" -v bare="$bare" -v cpp="$bare_cpp" -v nsis="$nsis" 'BEGIN {
   printf "size: setup %d B, bare C++ window %d B (std::wstring and an exception), bare window %d B, nsis stub %d B\n",
     setup, cpp, bare, nsis
-  printf "size: setup/bare C++ %.2f (goal <= 1.25), setup/bare %.2f, setup/nsis %.2f (aim < 1)\n",
-    setup / cpp, setup / bare, setup / nsis
+  printf "size: setup %s 190000 B (goal); setup/bare C++ %.2f, setup/bare %.2f, setup/nsis %.2f, bare C++/nsis %.2f\n",
+    setup <= 190000 ? "<=" : ">", setup / cpp, setup / bare, setup / nsis, cpp / nsis
 }'

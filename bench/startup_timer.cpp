@@ -4,10 +4,14 @@
 //   startup_timer RUNS NAME=PROGRAM...
 //
 // The programs run in turn, one round after another (so that a slow moment of the machine falls
-// on all of them alike), after two untimed warm-up rounds. Prints one line per program:
-//   NAME MEDIAN MIN MAX   (seconds)
+// on all of them alike), each round starting with the next program, after two untimed warm-up
+// rounds. Prints one line per program, the seconds of every round after the median:
+//   NAME MEDIAN MIN MAX ROUND1 ROUND2 ...
+// and then one line per program with the median of its peak working set when idle, in MB:
+//   peak NAME MEGABYTES
 // A program that exits early or shows no window within 30 s is an error (exit code 1).
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +32,7 @@ struct Program {
     std::wstring name;
     std::wstring path;
     std::vector<double> seconds;
+    std::vector<double> peakMegabytes;
 };
 
 double Now() {
@@ -69,7 +74,7 @@ std::string Narrow(const std::wstring& text) {
 
 // Starts the program, waits for its window and idleness, then closes it. Returns the seconds
 // from just before process creation until the program was shown and idle.
-double TimeOneStart(const Program& program) {
+double TimeOneStart(Program& program) {
     std::wstring commandLine = L"\"" + program.path + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -92,6 +97,10 @@ double TimeOneStart(const Program& program) {
     if (WaitForInputIdle(process.get(), 30000) != 0)
         throw std::runtime_error(Narrow(program.name) + " did not become idle");
     const double elapsed = Now() - start;
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    if (GetProcessMemoryInfo(process.get(), &memory, sizeof memory))
+        program.peakMegabytes.push_back(memory.PeakWorkingSetSize / (1024.0 * 1024.0));
 
     PostMessageW(window, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(process.get(), 10000) != WAIT_OBJECT_0) {
@@ -120,7 +129,7 @@ int wmain(int argc, wchar_t** argv) {
             programs.clear();
             break;
         }
-        programs.push_back({argument.substr(0, equals), argument.substr(equals + 1), {}});
+        programs.push_back({argument.substr(0, equals), argument.substr(equals + 1), {}, {}});
     }
     if (runs < 1 || programs.empty()) {
         std::fprintf(stderr, "usage: startup_timer RUNS NAME=PROGRAM...\n");
@@ -129,7 +138,8 @@ int wmain(int argc, wchar_t** argv) {
 
     try {
         for (int round = -2; round < runs; ++round) {  // rounds before 0 warm up
-            for (auto& program : programs) {
+            for (size_t i = 0; i < programs.size(); ++i) {
+                Program& program = programs[(i + round + 2) % programs.size()];
                 const double seconds = TimeOneStart(program);
                 if (round >= 0) program.seconds.push_back(seconds);
             }
@@ -141,8 +151,13 @@ int wmain(int argc, wchar_t** argv) {
 
     for (const auto& program : programs) {
         const auto [low, high] = std::minmax_element(program.seconds.begin(), program.seconds.end());
-        std::printf("%s %.4f %.4f %.4f\n", Narrow(program.name).c_str(), Median(program.seconds),
-                    *low, *high);
+        std::printf("%s %.4f %.4f %.4f", Narrow(program.name).c_str(), Median(program.seconds), *low, *high);
+        for (const double seconds : program.seconds) std::printf(" %.4f", seconds);
+        std::printf("\n");
+    }
+    for (const auto& program : programs) {
+        if (!program.peakMegabytes.empty())
+            std::printf("peak %s %.1f\n", Narrow(program.name).c_str(), Median(program.peakMegabytes));
     }
     return 0;
 }

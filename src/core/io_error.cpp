@@ -17,6 +17,6 @@ std::wstring IoErrorText(unsigned long code) {
   }
 }
 
-IoError::IoError(unsigned long code) : std::runtime_error(AsciiText(IoErrorText(code))), code_(code) {}
+IoError::IoError(unsigned long code) : Exception(IoErrorText(code)), code_(code) {}
 
 }  // namespace core

@@ -1,6 +1,7 @@
 #pragma once
 // Input-output failures: the system's error code and the text the error box shows for it.
-#include <stdexcept>
+#include "exception.h"
+
 #include <string>
 
 namespace core {
@@ -13,8 +14,8 @@ inline constexpr wchar_t kDriveErrorCaption[] = L"Error";
 // "File not found" for 2, ..., "I/O error 21" for a code without its own text.
 std::wstring IoErrorText(unsigned long code);
 
-// A failed request for a folder or drive; what() is IoErrorText(code) (the texts are ASCII).
-class IoError : public std::runtime_error {
+// A failed request for a folder or drive; its message is IoErrorText(code).
+class IoError : public Exception {
  public:
   explicit IoError(unsigned long code);
   unsigned long Code() const { return code_; }

@@ -33,8 +33,8 @@ bool IsName(std::wstring_view s) {
 }  // namespace
 
 LayoutError::LayoutError(const std::string& what, int line)
-    : std::runtime_error(line ? "Window layout, line " + std::to_string(line) + ": " + what
-                              : "Window layout: " + what) {}
+    : Exception(line ? L"Window layout, line " + DecimalText(line) + L": " + std::wstring(what.begin(), what.end())
+                     : L"Window layout: " + std::wstring(what.begin(), what.end())) {}
 
 std::wstring WidenUtf8(std::string_view utf8) {
   std::wstring out;

@@ -11,15 +11,16 @@
 //
 // Values run to the end of the line, trimmed; put them in double quotes to keep outer blanks.
 // The text is UTF-8. Reading checks the shape only; the window layer checks names and values.
-#include <stdexcept>
+#include "exception.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace core {
 
-// "Window layout, line N: what" (or without the line when it is 0).
-struct LayoutError : std::runtime_error {
+// "Window layout, line N: what" (or without the line when it is 0); `what` is ASCII.
+struct LayoutError : Exception {
   explicit LayoutError(const std::string& what, int line = 0);
 };
 

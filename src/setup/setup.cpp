@@ -7,8 +7,6 @@
 
 #include <core/app_title.h>
 
-#include <cstdlib>
-
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // Before anything can load a DLL (Common Controls alone pulls in more): DLLs come from System32
   // only, never from the medium beside us or the working directory, where anyone may have put one.
@@ -25,9 +23,3 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     return 1;
   }
 }
-
-// Nothing escapes wWinMain, so the runtime's verbose handler for a failure nobody caught would
-// never speak; replacing it leaves its demangler, a fifth of the program, out of the executable.
-namespace __gnu_cxx {
-void __verbose_terminate_handler() { std::abort(); }
-}  // namespace __gnu_cxx

@@ -21,8 +21,6 @@ constexpr wchar_t kWindowClass[] = L"TApplication";
 TApplication::TApplication(HINSTANCE instance)
     : instance_(instance), title_(core::AppTitleFromExePath(win::ModuleFileName(nullptr))) {
   Application = this;
-  // COM, for the accessibility service.
-  comInitialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
 
   // The icons of the taskbar entry, as the class's: given to the window at its creation, rather
   // than set afterwards, which would make the system convert them again for each.
@@ -59,6 +57,10 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> form) { forms_.push_back(std::move(form)); }
+
+void TApplication::InitializeCom() {
+  if (!comInitialized_) comInitialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+}
 
 int TApplication::Run() {
   TForm* main = MainForm();

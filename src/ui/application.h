@@ -47,6 +47,10 @@ class TApplication : public TObject {
 
   int ExitCode = 0;
 
+  // COM on this thread, from the first call until the application ends. Only the accessibility
+  // service needs it, and only once a screen reader asks: not part of the start.
+  void InitializeCom();
+
   // The end of the logon: tear down at once and leave the process.
   [[noreturn]] void EndSession();
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace ui {
 
@@ -358,7 +359,17 @@ void TEdit::Loaded() {
   if (!label)
     throw core::LayoutError(core::AsciiText(Name()) + " is labelled by " + core::AsciiText(labelledBy_) +
                             ", which is no label");
-  SetAccessibleName(Handle(), WithoutAccelerator(label->Caption()));
+  accessibleName_ = WithoutAccelerator(label->Caption());
+}
+
+LRESULT TEdit::ControlProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  // Screen readers and UI automation ask the field for its accessible object before they read its
+  // name: the name is given then, so that a start without them loads no accessibility service.
+  if (msg == WM_GETOBJECT && !accessibleName_.empty()) {
+    Owner().Application().InitializeCom();
+    SetAccessibleName(Handle(), std::exchange(accessibleName_, std::wstring()));
+  }
+  return DefaultProc(msg, wParam, lParam);
 }
 
 std::wstring TEdit::Text() const {

@@ -156,9 +156,13 @@ class TEdit : public TControl {
   void SetText(const std::wstring& text);
   void SetFocus();
 
+ protected:
+  LRESULT ControlProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
  private:
   std::wstring text_;
-  std::wstring labelledBy_;  // the label whose caption names the field for screen readers
+  std::wstring labelledBy_;      // the label whose caption names the field for screen readers
+  std::wstring accessibleName_;  // its caption, given to the accessibility service when first asked
 };
 
 // A colour setting: a system colour's name (clBtnFace, ...) or $BBGGRR.

@@ -2,19 +2,13 @@
 // Failures raised inside handlers; the application shows them in its error box.
 #include <windows.h>
 
+#include <core/exception.h>
+
 #include <string>
 
 namespace ui {
 
-class Exception {
- public:
-  explicit Exception(std::wstring message) : message_(std::move(message)) {}
-  virtual ~Exception() = default;
-  const std::wstring& Message() const { return message_; }
-
- private:
-  std::wstring message_;
-};
+using Exception = core::Exception;
 
 // A failure of the system, carrying its error code.
 class EOSError : public Exception {

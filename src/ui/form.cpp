@@ -202,9 +202,14 @@ void TForm::CreateWindowHandle(const std::wstring& className) {
   const core::Bounds client = core::ScaleBounds(clientSize_, scaleNumerator_, scaleDenominator_);
   RECT outer{0, 0, client.width, client.height};
   AdjustWindowRectEx(&outer, style, FALSE, exStyle);
-  HWND hwnd = CreateWindowExW(exStyle, className.c_str(), caption_.c_str(), style, designPosition_.x,
-                              designPosition_.y, outer.right - outer.left, outer.bottom - outer.top,
-                              application_.Handle(), nullptr, application_.Instance(), this);
+  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+  // Placed where it will show, desktop centred or as designed: moving it later would cost a round
+  // of the system's messages at the first show.
+  const POINT position = centreOnDesktop_ ? POINT{core::CentredEdge(GetSystemMetrics(SM_CXVIRTUALSCREEN), width),
+                                                  core::CentredEdge(GetSystemMetrics(SM_CYVIRTUALSCREEN), height)}
+                                          : designPosition_;
+  HWND hwnd = CreateWindowExW(exStyle, className.c_str(), caption_.c_str(), style, position.x, position.y, width,
+                              height, application_.Handle(), nullptr, application_.Instance(), this);
   if (!hwnd) {
     const DWORD error = GetLastError();
     throw EOSError(win::SystemErrorText(error), error);
@@ -215,13 +220,6 @@ void TForm::CreateWindowHandle(const std::wstring& className) {
 void TForm::Show() {
   if (!shown_) {
     shown_ = true;
-    if (centreOnDesktop_) {
-      RECT outer;
-      GetWindowRect(Handle(), &outer);
-      const int x = core::CentredEdge(GetSystemMetrics(SM_CXVIRTUALSCREEN), outer.right - outer.left);
-      const int y = core::CentredEdge(GetSystemMetrics(SM_CYVIRTUALSCREEN), outer.bottom - outer.top);
-      SetWindowPos(Handle(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
     // Filled while still hidden, so that the window appears complete and is drawn once: entries
     // built on a visible window would be drawn, then drawn again at the show (and under Wine
     // every drawing costs its round trips to the server).

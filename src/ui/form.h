@@ -28,8 +28,8 @@ class TForm : public TObject {
   HWND Handle() const { return handle_.get(); }
   TApplication& Application() const { return application_; }
 
-  // First show: placement, the controls learn that they are showing (and fill themselves), then
-  // visible, drawn once.
+  // First show: the controls learn that they are showing (and fill themselves), then visible,
+  // drawn once. The window was placed when it was made.
   void Show();
   // Hide, then the destruction handler; run once by the application's teardown.
   void BeforeDestruction();

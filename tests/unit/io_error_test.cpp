@@ -20,11 +20,11 @@ TEST(IoError, TextByTheSystemsErrorCode) {
 TEST(IoError, TheFailureCarriesItsCodeAndItsTextForTheErrorBox) {
   try {
     throw core::IoError(2);
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "File not found");
+  } catch (const core::Exception& e) {
+    EXPECT_EQ(e.Message(), L"File not found");
     EXPECT_EQ(dynamic_cast<const core::IoError&>(e).Code(), 2u);
   }
-  EXPECT_STREQ(core::IoError(21).what(), "I/O error 21");
+  EXPECT_EQ(core::IoError(21).Message(), L"I/O error 21");
   // The error box adds the full stop; the texts carry none of their own.
   EXPECT_EQ(core::WithFullStop(core::IoErrorText(2)), L"File not found.");
   EXPECT_EQ(core::WithFullStop(core::IoErrorText(21)), L"I/O error 21.");
