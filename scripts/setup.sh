@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks for building and testing. Safe to run again:
-# it only calls apt-get when a package is missing.
+# Installs what a fresh Debian 12 machine lacks for building and testing; a benchmark installs what
+# only it needs. Safe to run again: it only calls apt-get when a package is missing.
 set -euo pipefail
 
 packages=(
@@ -9,7 +9,6 @@ packages=(
   wine wine64 fonts-wine xvfb xauth                     # running the Windows build
   fonts-droid-fallback                                  # Japanese letters for the tests of names
   imagemagick                                           # screenshots to PNG
-  nsis                                                  # the benchmark's comparison installer
   locales                                               # a Czech locale for Wine (below)
   procps                                                # pgrep: the Wine session finds its processes
 )

@@ -22,26 +22,22 @@ vm_image=$!
 
 scripts/build.sh
 
-# ctest prints "NN% tests passed, F tests failed out of T"; sum those.
+# ctest's exit status judges each run; its summary ("... F tests failed out of T") gives the counts.
 run_ctest() { # title command...
   local title=$1; shift
   echo "== $title"
-  local status=0 started=$SECONDS
+  local status=0 fail=0 out_of=0 started=$SECONDS
   "$@" 2>&1 | tee "$log" || status=$?
   echo "-- $title: $((SECONDS - started)) s"
-  local line
-  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1 || true)
-  if [ -z "$line" ]; then
+  read -r fail out_of < <(sed -nE 's/.*, ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$log" | tail -n1) || true
+  if [ "${out_of:-0}" -eq 0 ]; then
     echo "test: $title ran no test (see the messages above)" >&2
     broken=$((broken + 1)) total=$((total + 1)) failed=$((failed + 1))
     return
   fi
-  local out_of fail
-  out_of=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
-  fail=$(sed -E 's/.*, ([0-9]+) tests? failed.*/\1/' <<<"$line")
   total=$((total + out_of))
   failed=$((failed + fail))
-  if [ "$status" -ne 0 ] && [ "$fail" -eq 0 ]; then broken=$((broken + 1)); fi
+  [ "$status" -eq 0 ] || broken=$((broken + 1))
 }
 
 run_ctest "unit tests (native)" ctest --test-dir build/native --output-on-failure

@@ -3,11 +3,9 @@
 #include "setup1.h"
 
 #include <ui/exceptions.h>
-#include <ui/win32.h>
+#include <win/system.h>
 
 #include <core/app_title.h>
-
-#include <exception>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // Before anything can load a DLL (Common Controls alone pulls in more): DLLs come from System32
@@ -19,16 +17,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     return application.Run();
   } catch (...) {
     // Start-up failed outside any handler: nothing was shown, nothing is launched.
-    std::wstring message = L"Unknown failure";
-    try {
-      throw;
-    } catch (const ui::Exception& e) {
-      message = e.Message();
-    } catch (const std::exception& e) {
-      message = ui::Widen(e.what());
-    } catch (...) {
-    }
-    const std::wstring title = core::AppTitleFromExePath(ui::ModuleFileName(nullptr));
+    const std::wstring message = ui::CurrentExceptionText();
+    const std::wstring title = core::AppTitleFromExePath(win::ModuleFileName(nullptr));
     MessageBoxW(nullptr, core::WithFullStop(message).c_str(), title.c_str(), MB_OK | MB_ICONERROR);
     return 1;
   }

@@ -1,11 +1,12 @@
 #include "setup1.h"
 
 #include <ui/exceptions.h>
+#include <ui/win32.h>
 
 #include <core/unpack_command.h>
+#include <win/system.h>
 
 #include <optional>
-#include <vector>
 
 TForm1* Form1 = nullptr;
 
@@ -14,17 +15,6 @@ std::wstring SourceDir;
 std::wstring UnpackCommand;
 
 namespace {
-
-// The working directory, whatever its length; empty when the system cannot tell it.
-std::wstring WorkingDirectory() {
-  for (DWORD size = MAX_PATH;;) {
-    std::vector<wchar_t> buffer(size);
-    const DWORD length = GetCurrentDirectoryW(size, buffer.data());
-    if (length == 0) return L"";
-    if (length < size) return std::wstring(buffer.data(), length);
-    size = length + 1;  // grown since the last call: ask again with the size it needs
-  }
-}
 
 // Starts the command without waiting, in the folder given; its window shows without taking the
 // activation.
@@ -38,10 +28,10 @@ void Launch(const std::wstring& program, std::wstring commandLine, const std::ws
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                       &startup, &process)) {
     const DWORD error = GetLastError();
-    throw ui::EOSError(L"Nelze spustit " + program + L".\n" + ui::SystemErrorText(error), error);
+    throw ui::EOSError(L"Nelze spustit " + program + L".\n" + win::SystemErrorText(error), error);
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  // Nothing waits for it.
+  const ui::KernelHandle thread(process.hThread), started(process.hProcess);
 }
 
 }  // namespace
@@ -65,7 +55,7 @@ TForm1::TForm1(ui::TApplication& application) : TForm(application) {
 }
 
 void TForm1::FormCreate(ui::TObject*) {
-  SourceDir = WorkingDirectory();
+  SourceDir = win::WorkingDirectory();
   Edit1->SetText(L"C:\\");
 }
 
@@ -108,7 +98,7 @@ void TForm1::FormDestroy(ui::TObject*) {
     // No program can start in a folder deeper than the system allows for a working directory
     // (the folder list can reach one under Wine); the target decides whether another will do.
     const std::optional<std::wstring> folder =
-        core::UnpackerWorkingDirectory(WorkingDirectory(), SourceDir, Edit1->Text());
+        core::UnpackerWorkingDirectory(win::WorkingDirectory(), SourceDir, Edit1->Text());
     if (!folder) {
       // Cílová složka ... je zadána vůči pracovní složce, jejíž cesta je pro spuštění programu
       // příliš dlouhá. Zadejte cílovou složku celou cestou, například D:\Hry.

@@ -4,11 +4,11 @@
 #include "form.h"
 
 #include <core/app_title.h>
+#include <win/system.h>
 
 #include <objbase.h>
 
 #include <cstdlib>
-#include <exception>
 
 namespace ui {
 
@@ -19,7 +19,7 @@ constexpr wchar_t kWindowClass[] = L"TApplication";
 }
 
 TApplication::TApplication(HINSTANCE instance)
-    : instance_(instance), title_(core::AppTitleFromExePath(ModuleFileName(nullptr))) {
+    : instance_(instance), title_(core::AppTitleFromExePath(win::ModuleFileName(nullptr))) {
   Application = this;
 
   // The icons of the taskbar entry, as the class's: given to the window at its creation, rather
@@ -44,7 +44,7 @@ TApplication::TApplication(HINSTANCE instance)
                                 0, nullptr, nullptr, instance_, nullptr));
   if (!handle_) {
     const DWORD error = GetLastError();
-    throw EOSError(SystemErrorText(error), error);
+    throw EOSError(win::SystemErrorText(error), error);
   }
 }
 
@@ -107,17 +107,7 @@ void TApplication::Call(const TNotifyEvent& handler, TObject* sender) {
   }
 }
 
-void TApplication::HandleException() {
-  try {
-    throw;
-  } catch (const Exception& e) {
-    ShowError(e.Message());
-  } catch (const std::exception& e) {
-    ShowError(Widen(e.what()));
-  } catch (...) {
-    ShowError(L"Unknown failure");
-  }
-}
+void TApplication::HandleException() { ShowError(CurrentExceptionText()); }
 
 void TApplication::ShowError(const std::wstring& message) {
   if (endingSession_) return;  // no one to read it, and the system would not wait

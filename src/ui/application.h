@@ -20,7 +20,6 @@ class TApplication : public TObject {
   TApplication& operator=(const TApplication&) = delete;
 
   HINSTANCE Instance() const { return instance_; }
-  const std::wstring& Title() const { return title_; }
   // The hidden application window: carries the taskbar entry and owns every form.
   HWND Handle() const { return handle_.get(); }
 
@@ -47,7 +46,6 @@ class TApplication : public TObject {
   void ShowError(const std::wstring& message);
 
   int ExitCode = 0;
-  bool EndingSession() const { return endingSession_; }
 
   // COM on this thread, from the first call until the application ends. Only the accessibility
   // service needs it, and only once a screen reader asks: not part of the start.

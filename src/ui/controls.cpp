@@ -2,13 +2,11 @@
 
 #include "accessibility.h"
 #include "application.h"
-#include "file_controls.h"
 #include "form.h"
 
 #include <core/text.h>
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <utility>
 
@@ -74,6 +72,8 @@ void TControl::CreateChild(const wchar_t* className, DWORD style, DWORD exStyle,
   if (!hwnd) throw core::LayoutError("cannot create " + core::AsciiText(name_));
   handle_.reset(hwnd);
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  // Subclassed by hand: SetWindowSubclass is made for this, but it lives in comctl32, which Windows
+  // does not always take from System32, so the program may not import it directly.
   originalProc_ = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StaticControlProc)));
   SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(owner_.Font()), FALSE);
@@ -393,25 +393,5 @@ LRESULT TEdit::Notify(UINT msg, WPARAM wParam, LPARAM) {
 void TEdit::SetText(const std::wstring& text) { SetWindowTextW(Handle(), text.c_str()); }
 
 void TEdit::SetFocus() { ::SetFocus(Handle()); }
-
-// ---- the classes a layout can name ------------------------------------------------------------
-
-std::unique_ptr<TControl> CreateControl(const std::wstring& className, TForm& owner, const std::wstring& name) {
-  using Factory = std::function<std::unique_ptr<TControl>(TForm&, const std::wstring&)>;
-  const auto make = [](auto* tag) -> Factory {
-    using T = std::remove_pointer_t<decltype(tag)>;
-    return [](TForm& owner, const std::wstring& name) { return std::make_unique<T>(owner, name); };
-  };
-  static const std::map<std::wstring, Factory> factories = {
-      {L"TImage", make(static_cast<TImage*>(nullptr))},
-      {L"TLabel", make(static_cast<TLabel*>(nullptr))},
-      {L"TSpeedButton", make(static_cast<TSpeedButton*>(nullptr))},
-      {L"TEdit", make(static_cast<TEdit*>(nullptr))},
-      {L"TDirectoryListBox", make(static_cast<TDirectoryListBox*>(nullptr))},
-      {L"TDriveComboBox", make(static_cast<TDriveComboBox*>(nullptr))},
-  };
-  const auto found = factories.find(className);
-  return found == factories.end() ? nullptr : found->second(owner, name);
-}
 
 }  // namespace ui

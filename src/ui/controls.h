@@ -168,8 +168,4 @@ class TEdit : public TControl {
 // A colour setting: a system colour's name (clBtnFace, ...) or $BBGGRR.
 COLORREF LayoutColor(const core::LayoutProperty& p);
 
-// Creates a control of the named class; nullptr when the layer has no such class.
-std::unique_ptr<TControl> CreateControl(const std::wstring& className, TForm& owner,
-                                        const std::wstring& name);
-
 }  // namespace ui

@@ -20,4 +20,7 @@ class EOSError : public Exception {
   DWORD code_;
 };
 
+// The text of the exception being handled, whatever its type; call it inside a catch.
+std::wstring CurrentExceptionText();
+
 }  // namespace ui

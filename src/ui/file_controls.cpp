@@ -5,25 +5,14 @@
 
 #include <winnetwk.h>
 
+#include <win/system.h>
+
 #include <algorithm>
 #include <optional>
 
 namespace ui {
 
 namespace {
-
-// The working directory, whatever its length; empty when the system cannot tell it.
-std::wstring CurrentDirectory() {
-  std::wstring folder(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
-    if (length < folder.size()) {
-      folder.resize(length);
-      return folder;
-    }
-    folder.resize(length);  // too small: length is the size it needs
-  }
-}
 
 // The full path that the request names, resolved against the working directory without moving it.
 std::wstring FullPath(const std::wstring& request) {
@@ -177,7 +166,7 @@ class NetworkConnections {
 // ---- TDirectoryListBox ----------------------------------------------------------------------
 
 TDirectoryListBox::TDirectoryListBox(TForm& owner, std::wstring name)
-    : TControl(owner, std::move(name)), directory_(CurrentDirectory()) {}
+    : TControl(owner, std::move(name)), directory_(win::WorkingDirectory()) {}
 
 void TDirectoryListBox::SetProperty(const core::LayoutProperty& p) {
   if (p.name == L"ItemHeight") {
@@ -224,7 +213,7 @@ void TDirectoryListBox::OpenDirectory(const std::wstring& folder) {
     enter(bareDrive);
   }
   enter(full.c_str());
-  directory_ = CurrentDirectory();
+  directory_ = win::WorkingDirectory();
   BuildEntries();
   Raise(onChange_);
 }
@@ -296,7 +285,7 @@ LRESULT TDirectoryListBox::ControlProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 // ---- TDriveComboBox -------------------------------------------------------------------------
 
 TDriveComboBox::TDriveComboBox(TForm& owner, std::wstring name) : TControl(owner, std::move(name)) {
-  if (const std::optional<wchar_t> letter = core::DriveLetterOf(CurrentDirectory())) drive_ = *letter;
+  if (const std::optional<wchar_t> letter = core::DriveLetterOf(win::WorkingDirectory())) drive_ = *letter;
 }
 
 void TDriveComboBox::SetProperty(const core::LayoutProperty& p) {
@@ -384,58 +373,6 @@ LRESULT TDriveComboBox::Notify(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
   }
   return 0;
-}
-
-// ---- the error box centred on the screen ------------------------------------------------------
-
-namespace {
-
-constexpr wchar_t kCentredProperty[] = L"ui.CentredOnScreen";
-
-// Centres each message box of the thread on its owner's screen when it is first activated; later
-// activations leave it where the user put it.
-LRESULT CALLBACK CentreMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
-  const HWND window = reinterpret_cast<HWND>(wParam);
-  wchar_t className[8] = L"";
-  if ((code == HCBT_ACTIVATE || code == HCBT_DESTROYWND) && GetClassNameW(window, className, 8) &&
-      lstrcmpW(className, L"#32770") == 0) {
-    if (code == HCBT_DESTROYWND) {
-      RemovePropW(window, kCentredProperty);
-    } else if (!GetPropW(window, kCentredProperty)) {
-      SetPropW(window, kCentredProperty, window);
-      const HWND owner = GetWindow(window, GW_OWNER);
-      MONITORINFO monitor{};
-      monitor.cbSize = sizeof monitor;
-      GetMonitorInfoW(MonitorFromWindow(owner ? owner : window, MONITOR_DEFAULTTOPRIMARY), &monitor);
-      RECT box;
-      GetWindowRect(window, &box);
-      const RECT& screen = monitor.rcMonitor;
-      const int x = screen.left + (screen.right - screen.left - (box.right - box.left)) / 2;
-      const int y = screen.top + (screen.bottom - screen.top - (box.bottom - box.top)) / 2;
-      SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-  }
-  return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-class ThreadHook {
- public:
-  ThreadHook(int type, HOOKPROC proc) : hook_(SetWindowsHookExW(type, proc, nullptr, GetCurrentThreadId())) {}
-  ~ThreadHook() {
-    if (hook_) UnhookWindowsHookEx(hook_);
-  }
-  ThreadHook(const ThreadHook&) = delete;
-  ThreadHook& operator=(const ThreadHook&) = delete;
-
- private:
-  HHOOK hook_;
-};
-
-}  // namespace
-
-int MessageBoxOnScreen(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
-  const ThreadHook centre(WH_CBT, CentreMessageBoxes);
-  return MessageBoxW(owner, text, caption, type);
 }
 
 }  // namespace ui

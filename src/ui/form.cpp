@@ -1,10 +1,12 @@
 #include "form.h"
 
 #include "application.h"
+#include "control_classes.h"
 #include "controls.h"
 #include "exceptions.h"
 
 #include <core/text.h>
+#include <win/system.h>
 
 #include <algorithm>
 #include <utility>
@@ -210,7 +212,7 @@ void TForm::CreateWindowHandle(const std::wstring& className) {
                               height, application_.Handle(), nullptr, application_.Instance(), this);
   if (!hwnd) {
     const DWORD error = GetLastError();
-    throw EOSError(SystemErrorText(error), error);
+    throw EOSError(win::SystemErrorText(error), error);
   }
   SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
 }

@@ -1,9 +1,5 @@
 #include "win32.h"
 
-#include <core/text.h>
-
-#include <vector>
-
 namespace ui {
 
 BufferedPaint::BufferedPaint(HDC target, int width, int height)
@@ -24,33 +20,41 @@ LibraryHandle LoadSystemLibrary(const wchar_t* name) {
   return LibraryHandle(LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
 }
 
-std::wstring SystemErrorText(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = length ? std::wstring(buffer, length) : L"";
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
-    text.pop_back();
-  return text.empty() ? L"Error " + core::DecimalText(code) : text;
-}
+namespace {
 
-std::wstring Widen(const char* utf8) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-  if (length <= 1) return L"";
-  std::wstring text(length - 1, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8, -1, text.data(), length);
-  return text;
-}
+constexpr wchar_t kCentredProperty[] = L"ui.CentredOnScreen";
 
-std::wstring ModuleFileName(HMODULE module) {
-  std::vector<wchar_t> buffer(MAX_PATH);
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length < buffer.size()) return std::wstring(buffer.data(), length);
-    buffer.resize(buffer.size() * 2);
+// Centres each message box of the thread on its owner's screen when it is first activated; later
+// activations leave it where the user put it.
+LRESULT CALLBACK CentreMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
+  const HWND window = reinterpret_cast<HWND>(wParam);
+  wchar_t className[8] = L"";
+  if ((code == HCBT_ACTIVATE || code == HCBT_DESTROYWND) && GetClassNameW(window, className, 8) &&
+      lstrcmpW(className, L"#32770") == 0) {
+    if (code == HCBT_DESTROYWND) {
+      RemovePropW(window, kCentredProperty);
+    } else if (!GetPropW(window, kCentredProperty)) {
+      SetPropW(window, kCentredProperty, window);
+      const HWND owner = GetWindow(window, GW_OWNER);
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof monitor;
+      GetMonitorInfoW(MonitorFromWindow(owner ? owner : window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+      RECT box;
+      GetWindowRect(window, &box);
+      const RECT& screen = monitor.rcMonitor;
+      const int x = screen.left + (screen.right - screen.left - (box.right - box.left)) / 2;
+      const int y = screen.top + (screen.bottom - screen.top - (box.bottom - box.top)) / 2;
+      SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
   }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+int MessageBoxOnScreen(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
+  const HookHandle centre(SetWindowsHookExW(WH_CBT, CentreMessageBoxes, nullptr, GetCurrentThreadId()));
+  return MessageBoxW(owner, text, caption, type);
 }
 
 }  // namespace ui

@@ -2,7 +2,6 @@
 // Small owners for Win32 handles and GDI objects, so nothing is freed by hand.
 #include <windows.h>
 
-#include <string>
 #include <utility>
 
 namespace ui {
@@ -54,11 +53,17 @@ struct LibraryTraits {
   static void Close(HMODULE h) { FreeLibrary(h); }
 };
 
+struct HookTraits {
+  static HHOOK Invalid() { return nullptr; }
+  static void Close(HHOOK h) { UnhookWindowsHookEx(h); }
+};
+
 using KernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;
 using LibraryHandle = UniqueHandle<HMODULE, LibraryTraits>;
 using GdiObject = UniqueHandle<HGDIOBJ, GdiTraits>;
 using WindowHandle = UniqueHandle<HWND, WindowTraits>;
 using IconHandle = UniqueHandle<HICON, IconTraits>;
+using HookHandle = UniqueHandle<HHOOK, HookTraits>;
 
 // A device context of a window (or of the screen for nullptr), released at scope end.
 class WindowDC {
@@ -122,13 +127,8 @@ class BufferedPaint {
 // not imported directly: only those that Windows always takes from System32 are.
 LibraryHandle LoadSystemLibrary(const wchar_t* name);
 
-// The system's text for an error code, without the trailing line break.
-std::wstring SystemErrorText(DWORD code);
-
-// UTF-8 (as from std::exception::what) to UTF-16.
-std::wstring Widen(const char* utf8);
-
-// The module's file name, whatever its length.
-std::wstring ModuleFileName(HMODULE module);
+// A modal message box owned by the window (which it disables while shown), centred on the screen
+// that shows the window rather than on the window itself. Returns MessageBoxW's result.
+int MessageBoxOnScreen(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 
 }  // namespace ui

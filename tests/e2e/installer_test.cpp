@@ -321,7 +321,7 @@ TEST_P(LaunchFailure, ShowsTheErrorBoxAndExitsWithTwo) {
   EXPECT_EQ(GetWindow(box->window, GW_OWNER), nullptr);
   EXPECT_FALSE(GetWindowLongW(box->window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
   EXPECT_EQ(box->caption, c.title);
-  std::wstring reason = SystemMessage(c.error);
+  std::wstring reason = SystemErrorText(c.error);
   if (!reason.empty() && reason.back() == L'.') reason.pop_back();
   EXPECT_NE(box->text.find(reason), std::wstring::npos) << "the box must say: " << testing::PrintToString(reason)
                                                        << "\nit says: " << testing::PrintToString(box->text);

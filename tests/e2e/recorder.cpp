@@ -45,19 +45,6 @@ std::wstring EnvironmentVariable(const wchar_t* name) {
   return value;
 }
 
-std::wstring ModulePath() {
-  std::wstring path(32768, L'\0');
-  path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
-  return path;
-}
-
-std::wstring WorkingDirectory() {
-  const DWORD size = GetCurrentDirectoryW(0, nullptr);
-  std::wstring dir(size, L'\0');
-  dir.resize(GetCurrentDirectoryW(size, dir.data()));
-  return dir;
-}
-
 // Whether the installer's window is still on screen when its unpacker starts.
 int VisibleSetupWindows() {
   int count = 0;
@@ -84,11 +71,11 @@ int wmain(int argc, wchar_t** argv) {
     record += value;
     record += '\n';
   };
-  line("module", Escaped(ModulePath()));
+  line("module", Escaped(win::ModuleFileName(nullptr)));
   line("cmdline", Escaped(GetCommandLineW()));
   line("argc", std::to_string(argc));
   for (int i = 0; i < argc; ++i) line("argv", Escaped(argv[i]));
-  line("cwd", Escaped(WorkingDirectory()));
+  line("cwd", Escaped(win::WorkingDirectory()));
   line("showflag", (si.dwFlags & STARTF_USESHOWWINDOW) ? "1" : "0");
   line("show", std::to_string(si.wShowWindow));
   line("visible_setup_windows", std::to_string(VisibleSetupWindows()));

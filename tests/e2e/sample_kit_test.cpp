@@ -15,23 +15,12 @@ using namespace e2e;
 const std::wstring kRoot = L"C:\\e2e sample";
 
 // Every file below the folder, by its path relative to it, with its bytes unless only names are asked for.
-std::map<std::wstring, std::string> FilesBelow(const std::wstring& folder, bool bytes = true,
-                                               const std::wstring& relative = L"") {
+std::map<std::wstring, std::string> FilesBelow(const std::wstring& folder, bool bytes = true) {
   std::map<std::wstring, std::string> files;
-  WIN32_FIND_DATAW found{};
-  HANDLE raw = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (raw == INVALID_HANDLE_VALUE) return files;
-  const std::unique_ptr<void, decltype(&FindClose)> search(raw, &FindClose);
-  do {
-    const std::wstring name = found.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::wstring path = folder + L'\\' + name, rel = relative + name;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      files.merge(FilesBelow(path, bytes, rel + L'\\'));
-    } else {
-      files[rel] = bytes ? ReadBytes(path) : std::string();
-    }
-  } while (FindNextFileW(search.get(), &found));
+  ForEachBelow(folder, [&](const std::wstring& relative, const WIN32_FIND_DATAW& found) {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      files[relative] = bytes ? ReadBytes(folder + L'\\' + relative) : std::string();
+  });
   return files;
 }
 

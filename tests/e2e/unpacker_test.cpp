@@ -20,22 +20,11 @@ using unpacker::testing::TarHeader;
 const std::wstring kRoot = L"C:\\e2e unpacker";
 
 // Every file and folder below the folder by relative path; files with their bytes, folders as "/".
-std::map<std::wstring, std::string> Below(const std::wstring& folder, const std::wstring& relative = L"") {
+std::map<std::wstring, std::string> Below(const std::wstring& folder) {
   std::map<std::wstring, std::string> found;
-  WIN32_FIND_DATAW data{};
-  HANDLE raw = FindFirstFileW((folder + L"\\*").c_str(), &data);
-  if (raw == INVALID_HANDLE_VALUE) return found;
-  const std::unique_ptr<void, decltype(&FindClose)> search(raw, &FindClose);
-  do {
-    const std::wstring name = data.cFileName, path = folder + L'\\' + name, rel = relative + name;
-    if (name == L"." || name == L"..") continue;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      found[rel] = "/";
-      found.merge(Below(path, rel + L'\\'));
-    } else {
-      found[rel] = ReadBytes(path);
-    }
-  } while (FindNextFileW(search.get(), &data));
+  ForEachBelow(folder, [&](const std::wstring& relative, const WIN32_FIND_DATAW& data) {
+    found[relative] = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? "/" : ReadBytes(folder + L'\\' + relative);
+  });
   return found;
 }
 
@@ -62,7 +51,7 @@ Handle StartInOwnConsole(const std::wstring& commandLine) {
                       &startup, &info)) {
     throw std::runtime_error("cannot start the unpacker");
   }
-  CloseHandle(info.hThread);
+  const Handle thread(info.hThread);
   return Handle(info.hProcess);
 }
 

@@ -1,5 +1,5 @@
 // install_sample.exe: starts a kit's setup.exe the way the desktop does (no console), for the run
-// command, with the end-to-end tests' driver.
+// command, with the window driver (tools/driver).
 //   install_sample.exe <kit>
 //       The user drives the window; returns when setup.exe and the unpacker it started have ended.
 //   install_sample.exe <kit> <product> <target> <shots>
@@ -27,25 +27,11 @@ void Say(const std::wstring& line) {
 std::wstring Dos(const wchar_t* unixPath) { return DosPath(Utf8(unixPath).c_str()); }
 
 // The files below a folder by their names relative to it, with their sizes.
-void NamesBelow(const std::wstring& folder, const std::wstring& relative, std::map<std::wstring, DWORD>& names) {
-  WIN32_FIND_DATAW found{};
-  HANDLE raw = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (raw == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name == L"." || name == L"..") continue;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      NamesBelow(folder + L'\\' + name, relative + name + L'\\', names);
-    } else {
-      names[relative + name] = found.nFileSizeLow;
-    }
-  } while (FindNextFileW(raw, &found));
-  FindClose(raw);
-}
-
 std::map<std::wstring, DWORD> NamesBelow(const std::wstring& folder) {
   std::map<std::wstring, DWORD> names;
-  NamesBelow(folder, L"", names);
+  ForEachBelow(folder, [&names](const std::wstring& relative, const WIN32_FIND_DATAW& found) {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names[relative] = found.nFileSizeLow;
+  });
   return names;
 }
 

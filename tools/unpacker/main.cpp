@@ -14,9 +14,12 @@
 #include "extract.h"
 #include "progress.h"
 
+#include <win/system.h>
+
 namespace {
 
 using unpacker::Failure;
+using win::Utf8;
 
 struct Handle {
   HANDLE value = INVALID_HANDLE_VALUE;
@@ -32,38 +35,13 @@ struct Handle {
   }
 };
 
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(length, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], length);
-  return wide;
-}
-
-std::string Utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                         nullptr, nullptr);
-  std::string utf8(length, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &utf8[0], length, nullptr,
-                      nullptr);
-  return utf8;
-}
-
 // A path or name for a message: nothing in it can steer the console.
-std::wstring Shown(const std::wstring& path) { return Wide(unpacker::Escaped(Utf8(path))); }
+std::wstring Shown(const std::wstring& path) { return win::Widen(unpacker::Escaped(Utf8(path))); }
 
+// The system's text for a code, to end a sentence of ours.
 std::wstring SystemMessage(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = length ? std::wstring(text, length) : L"chyba " + std::to_wstring(code);
-  LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.' ||
-                              message.back() == L' ')) {
-    message.pop_back();
-  }
+  std::wstring message = win::SystemErrorText(code, L"chyba ");
+  if (!message.empty() && message.back() == L'.') message.pop_back();
   return message;
 }
 
@@ -132,7 +110,7 @@ class Console {
   // Replaces the progress line; nothing when output is not a console.
   void Progress(const std::string& utf8) {
     if (!width_) return;
-    std::wstring line = Wide(utf8);
+    std::wstring line = win::Widen(utf8);
     line.resize(std::max(line.size(), shownProgress_), L' ');
     shownProgress_ = line.size();
     WriteRaw(out_, L"\r" + line);
@@ -367,7 +345,7 @@ class TargetFolder : public unpacker::Output {
   // The path the user knows, for messages: the target as given and the entry's parts.
   std::wstring Shown(const std::vector<std::string>& parts) const {
     std::wstring shown = shown_;
-    for (size_t i = 0; i < parts.size(); ++i) shown += (i ? L"\\" : L"") + Wide(parts[i]);
+    for (size_t i = 0; i < parts.size(); ++i) shown += (i ? L"\\" : L"") + win::Widen(parts[i]);
     return shown;
   }
 
@@ -418,7 +396,7 @@ class TargetFolder : public unpacker::Output {
 
   std::wstring PathOf(const std::vector<std::string>& parts, size_t count) const {
     std::wstring path = root_;
-    for (size_t i = 0; i < count; ++i) path += L'\\' + Wide(parts[i]);
+    for (size_t i = 0; i < count; ++i) path += L'\\' + win::Widen(parts[i]);
     return path;
   }
 
@@ -461,7 +439,7 @@ class ConsoleReporter : public unpacker::Reporter {
   explicit ConsoleReporter(Console& console) : console_(console) {}
 
   void Refused(const std::string& name, const std::string& reason) override {
-    console_.Err(L"Odmítnuto: " + Wide(unpacker::Escaped(name)) + L" (" + Wide(reason) + L")");
+    console_.Err(L"Odmítnuto: " + win::Widen(unpacker::Escaped(name)) + L" (" + win::Widen(reason) + L")");
   }
 
   void Writing(const unpacker::Survey& survey) override {
@@ -481,7 +459,7 @@ class ConsoleReporter : public unpacker::Reporter {
   }
 
   void NotWritten(const std::vector<std::string>&, const std::string& message) override {
-    console_.Err(L"Chyba: " + Wide(message));
+    console_.Err(L"Chyba: " + win::Widen(message));
   }
 
   bool writing() const { return writing_; }
@@ -497,7 +475,7 @@ class ConsoleReporter : public unpacker::Reporter {
 int Run(Console& console, const std::vector<std::wstring>& args) {
   const std::optional<unpacker::Command> command = unpacker::ParseArguments(args);
   if (!command) {
-    console.Err(Wide(unpacker::kUsageText));
+    console.Err(win::Widen(unpacker::kUsageText));
     return unpacker::kExitUsage;
   }
   const ULONGLONG start = GetTickCount64();
@@ -512,8 +490,8 @@ int Run(Console& console, const std::vector<std::wstring>& args) {
       summary = unpacker::Extract(archive, target, reporter);
     }
     console.Out(L"Rozbaleno souborů: " + std::to_wstring(summary.files) + L" (" +
-                Wide(unpacker::SizeText(summary.bytes)) + L") do " + Shown(target.shown()) + L" za " +
-                Wide(unpacker::SecondsText(GetTickCount64() - start)) + L".");
+                win::Widen(unpacker::SizeText(summary.bytes)) + L") do " + Shown(target.shown()) + L" za " +
+                win::Widen(unpacker::SecondsText(GetTickCount64() - start)) + L".");
     if (summary.notWritten > 0) {
       console.Err(L"Nezapsáno souborů: " + std::to_wstring(summary.notWritten) + L".");
       return unpacker::kExitFailed;
@@ -525,7 +503,7 @@ int Run(Console& console, const std::vector<std::wstring>& args) {
     console.Out(L"Hotovo.");
     return unpacker::kExitDone;
   } catch (const Failure& failure) {
-    console.Err(L"Chyba: " + Wide(failure.what()));
+    console.Err(L"Chyba: " + win::Widen(failure.what()));
     if (!reporter.writing()) {
       console.Err(L"Do cílové složky nebylo nic zapsáno.");
     } else {

@@ -4,7 +4,10 @@
 // prefix and desktop as the program. Failures throw std::runtime_error with a readable message.
 #include <windows.h>
 
+#include <win/system.h>
+
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +15,10 @@
 #include <vector>
 
 namespace e2e {
+
+using win::SystemErrorText;
+using win::Utf8;
+using win::Widen;
 
 using namespace std::chrono_literals;
 using Duration = std::chrono::milliseconds;
@@ -175,13 +182,13 @@ void WriteBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 void RemoveTree(const std::wstring& path);
+// Visits every file and folder below the folder, each folder after what it holds, with its path
+// relative to the folder ("sub\\name") and what the search found for it.
+using Visitor = std::function<void(const std::wstring& relative, const WIN32_FIND_DATAW& found)>;
+void ForEachBelow(const std::wstring& folder, const Visitor& visit);
 // A path in a folder, which may end with a backslash as a drive's root does.
 std::wstring Join(const std::wstring& folder, const std::wstring& name);
 // A path of the build tree (a Unix path from the build) as Wine names it, e.g. Z:\work\....
 std::wstring DosPath(const char* unixPath);
-// The system's text for an error code, without its line break.
-std::wstring SystemMessage(DWORD error);
-// A text in UTF-8, for messages and files.
-std::string Utf8(const std::wstring& text);
 
 }  // namespace e2e

@@ -11,16 +11,8 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
 
-std::wstring Widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(size, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
-}
-
 [[noreturn]] void FailWithError(const std::string& what, DWORD error = GetLastError()) {
-  Fail(what + ": " + Utf8(SystemMessage(error)) + " (" + std::to_string(error) + ")");
+  Fail(what + ": " + Utf8(SystemErrorText(error)) + " (" + std::to_string(error) + ")");
 }
 
 // The test's environment with the extra variables set, as a block for CreateProcessW.
@@ -581,23 +573,36 @@ std::string ReadBytes(const std::wstring& path) {
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-void RemoveTree(const std::wstring& path) {
+namespace {
+
+void VisitBelow(const std::wstring& folder, const std::wstring& relative, const Visitor& visit) {
   WIN32_FIND_DATAW found{};
-  HANDLE raw = FindFirstFileW((path + L"\\*").c_str(), &found);
-  if (raw != INVALID_HANDLE_VALUE) {
-    const std::unique_ptr<void, decltype(&FindClose)> search(raw, &FindClose);
-    do {
-      const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring child = path + L'\\' + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(child);
-      } else {
-        SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(child.c_str());
-      }
-    } while (FindNextFileW(search.get(), &found));
-  }
+  HANDLE raw = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (raw == INVALID_HANDLE_VALUE) return;
+  const std::unique_ptr<void, decltype(&FindClose)> search(raw, &FindClose);
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      VisitBelow(folder + L'\\' + name, relative + name + L'\\', visit);
+    visit(relative + name, found);
+  } while (FindNextFileW(search.get(), &found));
+}
+
+}  // namespace
+
+void ForEachBelow(const std::wstring& folder, const Visitor& visit) { VisitBelow(folder, L"", visit); }
+
+void RemoveTree(const std::wstring& path) {
+  ForEachBelow(path, [&path](const std::wstring& relative, const WIN32_FIND_DATAW& found) {
+    const std::wstring child = path + L'\\' + relative;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      RemoveDirectoryW(child.c_str());
+    } else {
+      SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(child.c_str());
+    }
+  });
   RemoveDirectoryW(path.c_str());
 }
 
@@ -620,28 +625,6 @@ std::wstring DosPath(const char* unixPath) {
   std::wstring path = L"Z:" + Widen(unixPath);
   std::replace(path.begin(), path.end(), L'/', L'\\');
   return path;
-}
-
-std::wstring SystemMessage(DWORD error) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  if (length == 0) return L"error " + std::to_wstring(error);
-  std::wstring text(buffer, length);
-  LocalFree(buffer);
-  while (!text.empty() && iswspace(text.back())) text.pop_back();
-  return text;
-}
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                       0, nullptr, nullptr);
-  std::string out(size, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
 }
 
 }  // namespace e2e
