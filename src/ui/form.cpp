@@ -243,11 +243,15 @@ TControl* TForm::FindControl(const std::wstring& name) const {
 }
 
 std::vector<TControl*> TForm::TabOrder() const {
+  // By TabOrder, equals in the order made: each moved back past those of a higher order. A form
+  // has a few controls, and this weighs far less in the program than std::stable_sort.
   std::vector<TControl*> order;
-  for (const auto& control : controls_)
-    if (control->TabStop()) order.push_back(control.get());
-  std::stable_sort(order.begin(), order.end(),
-                   [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+  for (const auto& control : controls_) {
+    if (!control->TabStop()) continue;
+    order.push_back(control.get());
+    for (size_t i = order.size() - 1; i > 0 && order[i - 1]->TabOrder() > order[i]->TabOrder(); --i)
+      std::swap(order[i - 1], order[i]);
+  }
   return order;
 }
 
