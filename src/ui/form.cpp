@@ -61,7 +61,6 @@ void TForm::LoadLayout(const wchar_t* resourceName) {
   MakeFont();
   CreateWindowHandle(layout.form.className);
 
-  std::map<std::wstring, bool> bound;
   for (const core::LayoutObject& object : layout.controls) {
     std::unique_ptr<TControl> control = CreateControl(object.className, *this, object.name);
     const auto binder = fieldBinders_.find(object.name);
@@ -69,15 +68,17 @@ void TForm::LoadLayout(const wchar_t* resourceName) {
       throw core::LayoutError(core::AsciiText(object.name) + " of class " + core::AsciiText(object.className) +
                                   " is not a control of this window", object.line);
     }
-    bound[object.name] = true;
     for (const core::LayoutProperty& p : object.properties) control->SetProperty(p);
     control->SetId(100 + static_cast<int>(controls_.size()));
     control->ScaleBy(scaleNumerator_, scaleDenominator_);
     controls_.push_back(std::move(control));
     controls_.back()->CreateHandle();
   }
+  // Every control of the layout is bound by now; each field needs one of them.
   for (const auto& [name, binder] : fieldBinders_) {
-    if (!bound.count(name)) throw core::LayoutError("it has no control named " + core::AsciiText(name));
+    bool found = false;
+    for (const core::LayoutObject& object : layout.controls) found = found || object.name == name;
+    if (!found) throw core::LayoutError("it has no control named " + core::AsciiText(name));
   }
   for (const auto& control : controls_) control->Loaded();
 
