@@ -1,9 +1,7 @@
 #include "scaling.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <numeric>
 
 namespace core {
 
@@ -36,15 +34,22 @@ std::vector<int> GridEdges(const std::vector<int>& weights, int size) {
     for (int i = 0; i <= cells; ++i) edges[i] = ScaleValue(i, size, cells);
     return edges;
   }
-  std::vector<int> order(cells);
-  std::iota(order.begin(), order.end(), 0);
+  // The leftover pixels one at a time, each to the cell of least weight not yet given one; among
+  // equals the one nearer the middle, then the first.
+  const int even = size / cells;
   const auto fromMiddle = [cells](int i) { return std::abs(2 * i + 1 - cells); };
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return weights[a] != weights[b] ? weights[a] < weights[b] : fromMiddle(a) < fromMiddle(b);
-  });
-  std::vector<int> widths(cells, size / cells);
-  for (int i = 0; i < size % cells; ++i) ++widths[order[i]];
-  std::partial_sum(widths.begin(), widths.end(), edges.begin() + 1);
+  std::vector<int> widths(cells, even);
+  for (int given = 0; given < size % cells; ++given) {
+    int best = -1;
+    for (int i = 0; i < cells; ++i) {
+      if (widths[i] > even) continue;
+      if (best < 0 || weights[i] < weights[best] ||
+          (weights[i] == weights[best] && fromMiddle(i) < fromMiddle(best)))
+        best = i;
+    }
+    ++widths[best];
+  }
+  for (int i = 0; i < cells; ++i) edges[i + 1] = edges[i] + widths[i];
   return edges;
 }
 

@@ -9,8 +9,9 @@ namespace {
 // Which characters of the text the font lacks. A raster face draws the bytes of its character
 // set's code page, so a character that does not convert shows as the face's default character;
 // other faces say which glyphs they lack. Controls and surrogates are not asked about.
-std::vector<bool> Lacks(HDC dc, HFONT font, const std::wstring& text) {
-  std::vector<bool> lacks(text.size(), false);
+// (Flags in chars: std::vector<bool>'s packed bits would only add code.)
+std::vector<char> Lacks(HDC dc, HFONT font, const std::wstring& text) {
+  std::vector<char> lacks(text.size(), false);
   const auto asked = [](wchar_t c) { return c >= L' ' && (c < 0xD800 || c > 0xDFFF); };
   Selected selected(dc, font);
   TEXTMETRICW metrics{};
@@ -38,82 +39,79 @@ std::vector<bool> Lacks(HDC dc, HFONT font, const std::wstring& text) {
   return lacks;
 }
 
-bool HasAll(HDC dc, HFONT font, const std::wstring& text) {
-  const std::vector<bool> lacks = Lacks(dc, font, text);
-  return std::find(lacks.begin(), lacks.end(), true) == lacks.end();
+bool AnySet(const std::vector<char>& flags) {
+  for (const char flag : flags)
+    if (flag) return true;
+  return false;
 }
 
-// The faces the system links to a face for the letters it lacks ("FILE.TTC,Face[,scaling]" each).
-std::vector<std::wstring> LinkedFaces(const std::wstring& face) {
-  std::vector<std::wstring> faces;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink", 0,
-                    KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-    return faces;
-  DWORD type = 0, size = 0;
-  std::vector<wchar_t> links;
-  if (RegQueryValueExW(key, face.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_MULTI_SZ) {
-    links.resize(size / sizeof(wchar_t) + 2, L'\0');  // room for the terminators a value may lack
-    if (RegQueryValueExW(key, face.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(links.data()), &size) !=
-        ERROR_SUCCESS)
-      links.clear();
-  }
-  RegCloseKey(key);
-  for (const wchar_t* link = links.data(); !links.empty() && *link; link += wcslen(link) + 1) {
-    const std::wstring entry = link;
-    const size_t comma = entry.find(L',');
-    if (comma == std::wstring::npos) continue;  // a file alone names no face
-    faces.push_back(entry.substr(comma + 1, entry.find(L',', comma + 1) - comma - 1));
-  }
-  return faces;
-}
-
-int CALLBACK AddFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM faces) {
-  auto& list = *reinterpret_cast<std::vector<std::wstring>*>(faces);
-  // Outline faces only, which take any height; not the vertical '@' forms, nor symbol faces.
-  if (!(type & RASTER_FONTTYPE) && font->lfFaceName[0] != L'@' && font->lfCharSet != SYMBOL_CHARSET)
-    list.push_back(font->lfFaceName);
-  return 1;
-}
+bool HasAll(HDC dc, HFONT font, const std::wstring& text) { return !AnySet(Lacks(dc, font, text)); }
 
 }  // namespace
 
-void FontFallback::FindFaces(HDC dc, const std::wstring& baseFace) {
-  facesFound_ = true;
-  for (const std::wstring& face : {baseFace, std::wstring(L"Microsoft Sans Serif"), std::wstring(L"Tahoma")}) {
-    const std::vector<std::wstring> linked = LinkedFaces(face);
-    faces_.insert(faces_.end(), linked.begin(), linked.end());
-  }
-  LOGFONTW all{};
-  all.lfCharSet = DEFAULT_CHARSET;
-  EnumFontFamiliesExW(dc, &all, AddFace, reinterpret_cast<LPARAM>(&faces_), 0);
-  // Each face once, in the order first met.
-  std::vector<std::wstring> unique;
-  for (const std::wstring& face : faces_)
-    if (std::find(unique.begin(), unique.end(), face) == unique.end()) unique.push_back(face);
-  faces_ = std::move(unique);
+void FontFallback::AddFace(const wchar_t* name) {
+  for (const Face& face : faces_)
+    if (face.name == name) return;
+  faces_.push_back({name, GdiObject()});
 }
 
-HFONT FontFallback::FontOf(const std::wstring& face, const LOGFONTW& base) {
-  GdiObject& font = fonts_[face];
-  if (!font) {
+// The faces the system links to a face for the letters it lacks ("FILE.TTC,Face[,scaling]" each).
+void FontFallback::AddLinkedFaces(const wchar_t* face) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink", 0,
+                    KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return;
+  DWORD type = 0, size = 0;
+  std::wstring links;
+  if (RegQueryValueExW(key, face, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_MULTI_SZ) {
+    links.assign(size / sizeof(wchar_t) + 2, L'\0');  // room for the terminators a value may lack
+    if (RegQueryValueExW(key, face, nullptr, nullptr, reinterpret_cast<BYTE*>(&links[0]), &size) != ERROR_SUCCESS)
+      links.clear();
+  }
+  RegCloseKey(key);
+  for (const wchar_t* link = links.c_str(); *link; link += wcslen(link) + 1) {
+    const std::wstring entry = link;
+    const size_t comma = entry.find(L',');
+    if (comma == std::wstring::npos) continue;  // a file alone names no face
+    AddFace(entry.substr(comma + 1, entry.find(L',', comma + 1) - comma - 1).c_str());
+  }
+}
+
+int CALLBACK FontFallback::AddEnumerated(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM fallback) {
+  // Outline faces only, which take any height; not the vertical '@' forms, nor symbol faces.
+  if (!(type & RASTER_FONTTYPE) && font->lfFaceName[0] != L'@' && font->lfCharSet != SYMBOL_CHARSET)
+    reinterpret_cast<FontFallback*>(fallback)->AddFace(font->lfFaceName);
+  return 1;
+}
+
+void FontFallback::FindFaces(HDC dc, const wchar_t* baseFace) {
+  facesFound_ = true;
+  for (const wchar_t* face : {baseFace, L"Microsoft Sans Serif", L"Tahoma"}) AddLinkedFaces(face);
+  LOGFONTW all{};
+  all.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExW(dc, &all, AddEnumerated, reinterpret_cast<LPARAM>(this), 0);
+}
+
+HFONT FontFallback::FontOf(Face& face, const LOGFONTW& base) {
+  if (!face.font) {
     LOGFONTW other = base;
     other.lfCharSet = DEFAULT_CHARSET;  // the face by its name, whatever sets it has
-    lstrcpynW(other.lfFaceName, face.c_str(), LF_FACESIZE);
-    font.reset(CreateFontIndirectW(&other));
+    lstrcpynW(other.lfFaceName, face.name.c_str(), LF_FACESIZE);
+    face.font.reset(CreateFontIndirectW(&other));
   }
-  return static_cast<HFONT>(font.get());
+  return static_cast<HFONT>(face.font.get());
 }
 
 HFONT FontFallback::Covering(HDC dc, const LOGFONTW& base, const std::wstring& text) {
   if (!facesFound_) FindFaces(dc, base.lfFaceName);
-  for (const std::vector<std::wstring>* faces : {&chosen_, &faces_}) {
-    for (const std::wstring& face : *faces) {
-      const HFONT font = FontOf(face, base);
-      if (!font || !HasAll(dc, font, text)) continue;
-      if (faces == &faces_) chosen_.push_back(face);
-      return font;
+  for (size_t i = 0; i < faces_.size(); ++i) {
+    const HFONT font = FontOf(faces_[i], base);
+    if (!font || !HasAll(dc, font, text)) continue;
+    if (i >= served_) {  // joins the faces that served, behind them, the others keeping their order
+      for (size_t at = i; at > served_; --at) std::swap(faces_[at], faces_[at - 1]);
+      ++served_;
     }
+    return font;
   }
   return nullptr;
 }
@@ -126,17 +124,17 @@ HFONT FontFallback::For(HDC dc, HFONT base, const std::wstring& text) {
 }
 
 std::vector<TextRun> FontFallback::Runs(HDC dc, HFONT base, const std::wstring& text) {
-  const std::vector<bool> lacks = Lacks(dc, base, text);
+  const std::vector<char> lacks = Lacks(dc, base, text);
   LOGFONTW logFont{};
-  if (std::find(lacks.begin(), lacks.end(), true) == lacks.end() || !GetObjectW(base, sizeof logFont, &logFont))
+  if (!AnySet(lacks) || !GetObjectW(base, sizeof logFont, &logFont))
     return {{0, text.size(), base}};
   std::vector<TextRun> runs;
   for (size_t i = 0; i < text.size(); ++i) {
     HFONT font = base;
-    if (lacks[i] && !uncovered_.count(text[i])) {
+    if (lacks[i] && uncovered_.find(text[i]) == std::wstring::npos) {
       font = Covering(dc, logFont, text.substr(i, 1));
       if (!font) {
-        uncovered_.insert(text[i]);  // no face has it: not looked for again at each drawing
+        uncovered_ += text[i];  // no face has it: not looked for again at each drawing
         font = base;
       }
     }

@@ -4,8 +4,6 @@
 // such a face to no other, so without this the names would show as the face's default character.
 #include "win32.h"
 
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -30,16 +28,25 @@ class FontFallback {
   std::vector<TextRun> Runs(HDC dc, HFONT base, const std::wstring& text);
 
  private:
-  void FindFaces(HDC dc, const std::wstring& baseFace);
-  HFONT FontOf(const std::wstring& face, const LOGFONTW& base);
+  struct Face {
+    std::wstring name;
+    GdiObject font;  // made when first tried
+  };
+  void FindFaces(HDC dc, const wchar_t* baseFace);
+  void AddFace(const wchar_t* name);  // unless there already
+  void AddLinkedFaces(const wchar_t* face);
+  static int CALLBACK AddEnumerated(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM fallback);
+  HFONT FontOf(Face& face, const LOGFONTW& base);
   // A font in a face that has every character of the text; null when no face has them all.
   HFONT Covering(HDC dc, const LOGFONTW& base, const std::wstring& text);
 
+  // Plain vectors searched in turn, not maps and sets: a few dozen faces, and less code in the exe.
   bool facesFound_ = false;
-  std::vector<std::wstring> faces_;            // to try, the system's links of the base face first
-  std::map<std::wstring, GdiObject> fonts_;    // by face, made when first tried
-  std::vector<std::wstring> chosen_;           // faces that served before: tried first
-  std::set<wchar_t> uncovered_;                // characters that no face has
+  // To try, each once: first those that served before, in that order; then the others, the
+  // system's links of the base face first.
+  std::vector<Face> faces_;
+  size_t served_ = 0;            // how many of faces_ served before
+  std::wstring uncovered_;       // characters that no face has
 };
 
 // The width of the text drawn in its runs.

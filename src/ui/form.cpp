@@ -63,7 +63,6 @@ void TForm::LoadLayout(const wchar_t* resourceName) {
   MakeFont();
   CreateWindowHandle(layout.form.className);
 
-  std::map<std::wstring, bool> bound;
   for (const core::LayoutObject& object : layout.controls) {
     std::unique_ptr<TControl> control = CreateControl(object.className, *this, object.name);
     const auto binder = fieldBinders_.find(object.name);
@@ -71,15 +70,17 @@ void TForm::LoadLayout(const wchar_t* resourceName) {
       throw core::LayoutError(core::AsciiText(object.name) + " of class " + core::AsciiText(object.className) +
                                   " is not a control of this window", object.line);
     }
-    bound[object.name] = true;
     for (const core::LayoutProperty& p : object.properties) control->SetProperty(p);
     control->SetId(100 + static_cast<int>(controls_.size()));
     control->ScaleBy(scaleNumerator_, scaleDenominator_);
     controls_.push_back(std::move(control));
     controls_.back()->CreateHandle();
   }
+  // Every control of the layout is bound by now; each field needs one of them.
   for (const auto& [name, binder] : fieldBinders_) {
-    if (!bound.count(name)) throw core::LayoutError("it has no control named " + core::AsciiText(name));
+    bool found = false;
+    for (const core::LayoutObject& object : layout.controls) found = found || object.name == name;
+    if (!found) throw core::LayoutError("it has no control named " + core::AsciiText(name));
   }
   for (const auto& control : controls_) control->Loaded();
 
@@ -245,11 +246,15 @@ TControl* TForm::FindControl(const std::wstring& name) const {
 }
 
 std::vector<TControl*> TForm::TabOrder() const {
+  // By TabOrder, equals in the order made: each moved back past those of a higher order. A form
+  // has a few controls, and this weighs far less in the program than std::stable_sort.
   std::vector<TControl*> order;
-  for (const auto& control : controls_)
-    if (control->TabStop()) order.push_back(control.get());
-  std::stable_sort(order.begin(), order.end(),
-                   [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+  for (const auto& control : controls_) {
+    if (!control->TabStop()) continue;
+    order.push_back(control.get());
+    for (size_t i = order.size() - 1; i > 0 && order[i - 1]->TabOrder() > order[i]->TabOrder(); --i)
+      std::swap(order[i - 1], order[i]);
+  }
   return order;
 }
 
