@@ -587,21 +587,22 @@ INSTANTIATE_TEST_SUITE_P(Displays, FlatButtons,
 
 // ---- names in other scripts ------------------------------------------------------------------
 
+// Collects each face once, vertical ('@') forms left out. The system calls it with its own calling
+// convention, which a lambda does not have on 32-bit Windows.
+int CALLBACK AddFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM faces) {
+  auto& list = *reinterpret_cast<std::vector<std::wstring>*>(faces);
+  if (font->lfFaceName[0] != L'@' && std::find(list.begin(), list.end(), font->lfFaceName) == list.end())
+    list.push_back(font->lfFaceName);
+  return 1;
+}
+
 // The faces of the system that have a glyph for every character of the text.
 std::vector<std::wstring> FacesWithGlyphsFor(const std::wstring& text) {
   std::vector<std::wstring> all;
   const ScreenDC screen;
   LOGFONTW any{};
   any.lfCharSet = DEFAULT_CHARSET;
-  EnumFontFamiliesExW(
-      screen.dc, &any,
-      [](const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM faces) {
-        auto& list = *reinterpret_cast<std::vector<std::wstring>*>(faces);
-        if (font->lfFaceName[0] != L'@' && std::find(list.begin(), list.end(), font->lfFaceName) == list.end())
-          list.push_back(font->lfFaceName);
-        return 1;
-      },
-      reinterpret_cast<LPARAM>(&all), 0);
+  EnumFontFamiliesExW(screen.dc, &any, AddFace, reinterpret_cast<LPARAM>(&all), 0);
   std::vector<std::wstring> faces;
   for (const std::wstring& face : all) {
     const GdiObject font = FontAt96Dpi(face);
