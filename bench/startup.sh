@@ -21,11 +21,7 @@ tree=build/win64
 [ -f "$tree/CMakeCache.txt" ] || { echo "startup: run scripts/build.sh first" >&2; exit 1; }
 # The comparison installer needs NSIS, which nothing else does: installed here, not by the set-up.
 if ! command -v makensis >/dev/null; then
-  echo "startup: installing nsis"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq nsis >/dev/null
+  scripts/install-packages.sh nsis
   cmake "$tree" >/dev/null  # finds makensis now
 fi
 log=$(cmake --build "$tree" --target setup bare_window controls_floor startup_timer nsis_installer 2>&1) ||

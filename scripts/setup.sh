@@ -13,19 +13,10 @@ packages=(
   procps                                                # pgrep: the Wine session finds its processes
 )
 
+"$(dirname "$0")/install-packages.sh" "${packages[@]}"
+
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-
-if ((${#missing[@]})); then
-  echo "setup: installing ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
 
 # The tests run Wine as a Czech Windows (code page 1250), the program's own audience.
 if ! locale -a 2>/dev/null | grep -qi '^cs_CZ\.utf-\?8$'; then

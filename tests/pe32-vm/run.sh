@@ -40,17 +40,8 @@ say() { echo "pe32-vm: $*" >&2; }
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
-packages=(qemu-system-x86 mmdebstrap e2fsprogs)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  say "installing ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null || fail "could not install ${missing[*]}"
-fi
+"$root/scripts/install-packages.sh" --no-install-recommends qemu-system-x86 mmdebstrap e2fsprogs \
+  || fail "could not install qemu-system-x86, mmdebstrap, e2fsprogs"
 
 if ((!image_only)) && [ ! -f "$root/build/win32/tests/e2e/e2e_tests.exe" ]; then
   fail "build/win32 has no e2e_tests.exe: run scripts/build.sh first"
