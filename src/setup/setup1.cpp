@@ -100,12 +100,9 @@ void TForm1::FormDestroy(ui::TObject*) {
     const std::optional<std::wstring> folder =
         core::UnpackerWorkingDirectory(win::WorkingDirectory(), SourceDir, Edit1->Text());
     if (!folder) {
-      // Cílová složka ... je zadána vůči pracovní složce, jejíž cesta je pro spuštění programu
-      // příliš dlouhá. Zadejte cílovou složku celou cestou, například D:\Hry.
-      throw ui::EOSError(L"Nelze spustit " + program + L".\nC\u00edlov\u00e1 slo\u017eka " + Edit1->Text() +
-                             L" je zad\u00e1na v\u016f\u010di pracovn\u00ed slo\u017ece, jej\u00ed\u017e cesta "
-                             L"je pro spu\u0161t\u011bn\u00ed programu p\u0159\u00edli\u0161 dlouh\u00e1. "
-                             L"Zadejte c\u00edlovou slo\u017eku celou cestou, nap\u0159\u00edklad D:\\Hry.",
+      throw ui::EOSError(L"Nelze spustit " + program + L".\nCílová složka " + Edit1->Text() +
+                             L" je zadána vůči pracovní složce, jejíž cesta je pro spuštění programu příliš "
+                             L"dlouhá. Zadejte cílovou složku celou cestou, například D:\\Hry.",
                          ERROR_FILENAME_EXCED_RANGE);
     }
     Launch(program, UnpackCommand, *folder);
