@@ -163,22 +163,37 @@ TEST_F(Unpacker, ReadsTheTargetByWindowsRules) {
   EXPECT_EQ(ReadBytes(kRoot + L"\\Device\\a.txt"), "abc");
 }
 
-// Ended from outside while writing the large file: the small file, completed, stays; the large one
-// is not left half written, however the run ends. Ctrl+C lets the run tidy up: the folder it made
-// for the large file goes too. (Wine ends a process whose console is closed without telling it, as
+// Ended from outside while writing the large file, however the run ends, the large file is not left
+// half written. Into a fresh target the files are written as the archive is checked: Ctrl+C lets the
+// run take back all it wrote, the target folder too, since the archive was never known to be sound;
+// killed, the completed small file stays. Over an older installation, the small file replaces the
+// old one only once the whole archive has checked out, so it stays even after Ctrl+C; the folder
+// made for the large file goes. (Wine ends a process whose console is closed without telling it, as
 // if killed; Windows sends it the control event first.)
 TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
   const std::wstring archive = kRoot + L"\\large.dat";
   WriteLargeArchive(archive, uint64_t{1} << 30);
   enum class How { Kill, CloseConsole, CtrlC };
+  using Listing = std::map<std::wstring, std::string>;
   const struct {
     const char* what;
     How how;
-  } cases[] = {{"killed outright", How::Kill}, {"its console closed", How::CloseConsole}, {"Ctrl+C", How::CtrlC}};
+    bool older;
+    Listing expected;
+  } cases[] = {
+      {"killed outright", How::Kill, false, {{L"a.txt", "small"}}},
+      {"its console closed", How::CloseConsole, false, {{L"a.txt", "small"}}},
+      {"Ctrl+C", How::CtrlC, false, {}},
+      {"Ctrl+C over an older installation", How::CtrlC, true, {{L"a.txt", "small"}}},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::wstring target = kRoot + L"\\Target";
     RemoveTree(target);
+    if (c.older) {
+      CreateDirectoryW(target.c_str(), nullptr);
+      WriteBytes(target + L"\\a.txt", "old");
+    }
     const Handle unpacker = StartInOwnConsole(Command(archive, target));
     const HWND console = WaitForUnpackerConsole();
     ASSERT_TRUE(console);
@@ -205,14 +220,16 @@ TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
       EXPECT_EQ(*code, 3u);
     }
     const auto left = [&] {
-      std::map<std::wstring, std::string> found = Below(target);
+      Listing found = Below(target);
       // Ended without a word (killed, or its console closed under Wine), the run cannot take its
       // empty folder away.
       if (c.how != How::CtrlC && found.count(L"data") && found[L"data"] == "/") found.erase(L"data");
       return found;
     };
-    const std::map<std::wstring, std::string> expected = {{L"a.txt", "small"}};
-    EXPECT_TRUE(WaitUntil([&] { return left() == expected; })) << Listed(Below(target));
+    EXPECT_TRUE(WaitUntil([&] { return left() == c.expected; })) << Listed(Below(target));
+    if (c.how == How::CtrlC && !c.older) {
+      EXPECT_EQ(GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES) << "the target folder stayed";
+    }
   }
 }
 

@@ -1,8 +1,11 @@
 #include "extract.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "entry_name.h"
+#include "progress.h"
 
 namespace unpacker {
 
@@ -20,76 +23,155 @@ std::string Refusal(const Entry& entry, const EntryPath& path) {
   return {};
 }
 
-Survey Check(ByteSource& source, const Output& output, Reporter& reporter) {
-  GzipStream stream(source);
-  TarReader tar(stream);
-  const uint64_t cluster = output.ClusterSize();
-  Survey survey;
-  Entry entry;
-  while (tar.Next(entry)) {
-    const std::string refusal = Refusal(entry, CheckEntryName(entry.name, output.RootUnits()));
-    if (!refusal.empty()) {
-      reporter.Refused(entry.name, refusal);
-      ++survey.refused;
-    } else if (entry.kind == Entry::Kind::File) {
-      ++survey.files;
-      survey.bytes += entry.size;
-      survey.room += (entry.size + cluster - 1) / cluster * cluster;
-    }
-  }
-  tar.Finish();
-  return survey;
+// A file's parts in one string, as its name is kept until the archive is known to be sound: no part
+// holds a "/".
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string joined;
+  for (const std::string& part : parts) joined += (joined.empty() ? "" : "/") + part;
+  return joined;
 }
 
-void Write(ByteSource& source, Output& output, Reporter& reporter, Summary& summary) {
-  GzipStream stream(source);
-  TarReader tar(stream);
-  std::vector<unsigned char> buffer(1 << 20);
-  Entry entry;
-  while (tar.Next(entry)) {
-    EntryPath path = CheckEntryName(entry.name, output.RootUnits());
-    if (!Refusal(entry, path).empty()) continue;
-    if (entry.kind == Entry::Kind::Folder) {
-      if (!path.parts.empty()) output.MakeFolder(path.parts);
-      continue;
-    }
-    std::unique_ptr<OutputFile> file;
-    try {
-      file = output.Create(path.parts, entry.size);
-    } catch (const Failure& failure) {
-      if (failure.kind() != Failure::Kind::Write) throw;
-      reporter.NotWritten(path.parts, failure.what());
-      ++summary.notWritten;
-      continue;
-    }
-    while (const size_t got = tar.ReadData(buffer.data(), buffer.size())) {
-      file->Write(buffer.data(), got);
-      summary.bytes += got;
-      reporter.Progress(summary.bytes, summary.files, path.parts);
-    }
-    file->Complete();
-    ++summary.files;
-    reporter.Progress(summary.bytes, summary.files, path.parts);
+std::vector<std::string> Split(const std::string& joined) {
+  std::vector<std::string> parts;
+  for (size_t start = 0, end; start <= joined.size(); start = end + 1) {
+    end = std::min(joined.find('/', start), joined.size());
+    parts.push_back(joined.substr(start, end - start));
   }
-  tar.Finish();
+  return parts;
 }
+
+class Extraction {
+ public:
+  Extraction(ByteSource& source, Output& output, Reporter& reporter)
+      : source_(source), output_(output), reporter_(reporter), buffer_(1 << 20) {}
+
+  Summary Run() {
+    try {
+      FirstReading();
+    } catch (...) {
+      TakeBack();
+      throw;
+    }
+    if (survey_.room > freeRoom_) {
+      TakeBack();
+      throw Failure(Failure::Kind::NoRoom, "Na cílovém disku není dost místa: soubory potřebují " +
+                                               SizeText(survey_.room) + ", volných je " + SizeText(freeRoom_) + ".");
+    }
+    // From here on the archive is known to be sound: what is written stays.
+    try {
+      output_.MakeTarget();
+      reporter_.Writing(survey_);
+      if (deferredFrom_ != kNone) SecondReading();
+    } catch (...) {
+      output_.Abandon();
+      throw;
+    }
+    summary_.refused = survey_.refused;
+    return summary_;
+  }
+
+ private:
+  static constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
+
+  // Checks the whole archive and sums what it holds; writes the new files as long as nothing that
+  // is already there would be replaced and they fit.
+  void FirstReading() {
+    GzipStream stream(source_);
+    TarReader tar(stream);
+    const uint64_t cluster = output_.ClusterSize();
+    freeRoom_ = output_.FreeRoom();
+    Entry entry;
+    for (uint64_t index = 0; tar.Next(entry); ++index) {
+      const EntryPath path = CheckEntryName(entry.name, output_.RootUnits());
+      const std::string refusal = Refusal(entry, path);
+      if (!refusal.empty()) {
+        reporter_.Refused(entry.name, refusal);
+        ++survey_.refused;
+        continue;
+      }
+      const bool writing = deferredFrom_ == kNone;
+      if (entry.kind == Entry::Kind::Folder) {
+        if (writing && !path.parts.empty()) output_.MakeFolder(path.parts);
+        continue;
+      }
+      ++survey_.files;
+      survey_.bytes += entry.size;
+      survey_.room += (entry.size + cluster - 1) / cluster * cluster;
+      if (!writing) continue;
+      std::unique_ptr<OutputFile> file;
+      if (survey_.room <= freeRoom_) file = output_.Create(path.parts, entry.size, false);
+      if (!file) {
+        deferredFrom_ = index;
+        continue;
+      }
+      Copy(tar, *file, path.parts);
+      created_.push_back(Joined(path.parts));
+    }
+    tar.Finish();
+  }
+
+  // Writes every entry from the first one the first reading left.
+  void SecondReading() {
+    source_.Rewind();
+    GzipStream stream(source_);
+    TarReader tar(stream);
+    Entry entry;
+    for (uint64_t index = 0; tar.Next(entry); ++index) {
+      if (index < deferredFrom_) continue;
+      const EntryPath path = CheckEntryName(entry.name, output_.RootUnits());
+      if (!Refusal(entry, path).empty()) continue;
+      if (entry.kind == Entry::Kind::Folder) {
+        if (!path.parts.empty()) output_.MakeFolder(path.parts);
+        continue;
+      }
+      std::unique_ptr<OutputFile> file;
+      try {
+        file = output_.Create(path.parts, entry.size, true);
+      } catch (const Failure& failure) {
+        if (failure.kind() != Failure::Kind::Write) throw;
+        reporter_.NotWritten(path.parts, failure.what());
+        ++summary_.notWritten;
+        continue;
+      }
+      Copy(tar, *file, path.parts);
+    }
+    tar.Finish();
+  }
+
+  void Copy(TarReader& tar, OutputFile& file, const std::vector<std::string>& parts) {
+    while (const size_t got = tar.ReadData(buffer_.data(), buffer_.size())) {
+      file.Write(buffer_.data(), got);
+      summary_.bytes += got;
+      reporter_.Progress(summary_.bytes, summary_.files, parts);
+    }
+    file.Complete();
+    ++summary_.files;
+    reporter_.Progress(summary_.bytes, summary_.files, parts);
+  }
+
+  // The archive failed its check, or the run ended, before it was known to be sound: the files
+  // written so far go, so that the target is as it was.
+  void TakeBack() {
+    for (auto file = created_.rbegin(); file != created_.rend(); ++file) output_.Remove(Split(*file));
+    created_.clear();
+    output_.Abandon();
+  }
+
+  ByteSource& source_;
+  Output& output_;
+  Reporter& reporter_;
+  std::vector<unsigned char> buffer_;
+  Survey survey_;
+  Summary summary_;
+  uint64_t freeRoom_ = 0;
+  uint64_t deferredFrom_ = kNone;  // the entry from which the second reading writes
+  std::vector<std::string> created_;  // by the first reading, not yet known sound; parts joined by "/"
+};
 
 }  // namespace
 
 Summary Extract(ByteSource& source, Output& output, Reporter& reporter) {
-  const Survey survey = Check(source, output, reporter);
-  output.Prepare(survey);
-  reporter.Writing(survey);
-  source.Rewind();
-  Summary summary;
-  summary.refused = survey.refused;
-  try {
-    Write(source, output, reporter, summary);
-  } catch (...) {
-    output.Abandon();
-    throw;
-  }
-  return summary;
+  return Extraction(source, output, reporter).Run();
 }
 
 }  // namespace unpacker

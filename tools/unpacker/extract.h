@@ -19,7 +19,7 @@ class OutputFile {
   virtual void Complete() = 0;  // the data is whole: keeps the file; throws Failure(Write)
 };
 
-// What the first reading found: the files that will be written and the room they take.
+// What the whole archive holds: the files that will be written and the room they take.
 struct Survey {
   uint64_t files = 0;
   uint64_t bytes = 0;
@@ -33,13 +33,16 @@ class Output {
   virtual ~Output() = default;
   virtual size_t RootUnits() const = 0;      // the target's length as entry paths start from it
   virtual uint64_t ClusterSize() const = 0;  // the unit of room on its volume
-  // Before anything is written: throws Failure(NoRoom) when the room needed is more than the
-  // volume has free; then makes the target folder.
-  virtual void Prepare(const Survey& survey) = 0;
+  virtual uint64_t FreeRoom() const = 0;     // free on its volume now
+  virtual void MakeTarget() = 0;             // the target folder itself, with missing parents
   virtual void MakeFolder(const std::vector<std::string>& parts) = 0;  // with missing parents
-  // Creates the file under its final name, replacing one there. Throws Failure(Write) when it
-  // cannot; that file is then skipped and the others are still written.
-  virtual std::unique_ptr<OutputFile> Create(const std::vector<std::string>& parts, uint64_t size) = 0;
+  // Creates the file under its final name with missing parents. With `replace`, a file there is
+  // replaced, and a failure throws Failure(Write): that file is then skipped and the others are
+  // still written. Without it, nothing already there is touched: returns null when the name is
+  // taken or the file cannot be made.
+  virtual std::unique_ptr<OutputFile> Create(const std::vector<std::string>& parts, uint64_t size, bool replace) = 0;
+  // Takes away a file this run created before the archive had been checked to its end.
+  virtual void Remove(const std::vector<std::string>& parts) = 0;
   // After a run ended while writing: takes away the folders it made that are still empty.
   virtual void Abandon() = 0;
 };
@@ -49,7 +52,8 @@ class Reporter {
  public:
   virtual ~Reporter() = default;
   virtual void Refused(const std::string& name, const std::string& reason) = 0;
-  virtual void Writing(const Survey& survey) = 0;  // the archive is sound and fits: writing begins
+  // The whole archive is sound and fits: what has been written stays, the rest follows.
+  virtual void Writing(const Survey& survey) = 0;
   // Often: after each piece of data and each file. `current` is the file being written.
   virtual void Progress(uint64_t bytes, uint64_t files, const std::vector<std::string>& current) = 0;
   virtual void NotWritten(const std::vector<std::string>& parts, const std::string& message) = 0;
@@ -62,12 +66,15 @@ struct Summary {
   int notWritten = 0;  // files that could not be created
 };
 
-// Extracts every entry in two readings of the archive. The gzip check covers the whole stream and
-// comes at its very end, so the first reading checks the whole archive and sums what it holds,
-// writing nothing: a truncated or corrupt archive, or one that does not fit, throws Failure having
-// changed nothing. Refused entries are reported then and skipped. The second reading writes every
-// file under its final name. A failure or an interruption while writing leaves the files completed
-// so far, no incomplete one, and no empty folder the run made.
+// Extracts every entry. The gzip check covers the whole stream and comes at its very end, so no
+// file that was there before is touched until the whole archive has checked out. The first reading
+// writes new files under their final names as it checks; a truncated or corrupt archive, or one
+// that does not fit, throws Failure having taken them away again, so that nothing has changed.
+// From the first entry that would replace a file (or that the target cannot take, or that would
+// not fit), the first reading only checks, and a second one writes the rest once the archive is
+// known to be sound. Refused entries are reported in the first reading and skipped. A failure or an
+// interruption after the check leaves the files completed so far, no incomplete one, and no empty
+// folder the run made.
 Summary Extract(ByteSource& source, Output& output, Reporter& reporter);
 
 }  // namespace unpacker

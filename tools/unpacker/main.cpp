@@ -174,6 +174,8 @@ class ArchiveFile : public unpacker::ByteSource {
         file_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {
     if (file_.value == INVALID_HANDLE_VALUE) throw Failed(L"Archiv nelze otevřít:");
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(file_.value, &size)) size_ = static_cast<uint64_t>(size.QuadPart);
   }
 
   size_t Read(unsigned char* buffer, size_t size) override {
@@ -182,12 +184,17 @@ class ArchiveFile : public unpacker::ByteSource {
     if (!ReadFile(file_.value, buffer, static_cast<DWORD>(size), &got, nullptr)) {
       throw Failed(L"Archiv nelze číst:");
     }
+    read_ += got;
     return got;
   }
 
   void Rewind() override {
     if (!SetFilePointerEx(file_.value, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) throw Failed(L"Archiv nelze číst:");
+    read_ = 0;
   }
+
+  uint64_t read() const { return read_; }
+  uint64_t size() const { return size_; }
 
  private:
   Failure Failed(const std::wstring& what) const {
@@ -197,6 +204,7 @@ class ArchiveFile : public unpacker::ByteSource {
 
   std::wstring path_;
   Handle file_;
+  uint64_t read_ = 0, size_ = 0;  // in this reading; for the progress
 };
 
 // Marks an open file to be deleted when its last handle closes, or takes the mark away. The system
@@ -303,37 +311,49 @@ class TargetFolder : public unpacker::Output {
     return std::max<uint64_t>(uint64_t{sectorsPerCluster} * bytesPerSector, 1);
   }
 
-  void Prepare(const unpacker::Survey& survey) override {
+  uint64_t FreeRoom() const override {
     ULARGE_INTEGER available, total, free;
-    if (GetDiskFreeSpaceExW(volumeRoot_.c_str(), &available, &total, &free) && survey.room > available.QuadPart) {
-      throw Failure(Failure::Kind::NoRoom,
-                    "Na cílovém disku není dost místa: soubory potřebují " + unpacker::SizeText(survey.room) +
-                        ", volných je " + unpacker::SizeText(available.QuadPart) + ".");
-    }
-    Ensure(root_);
+    if (!GetDiskFreeSpaceExW(volumeRoot_.c_str(), &available, &total, &free)) return UINT64_MAX;
+    return available.QuadPart;
   }
+
+  void MakeTarget() override { Ensure(root_); }
 
   void MakeFolder(const std::vector<std::string>& parts) override { Ensure(PathOf(parts, parts.size())); }
 
-  std::unique_ptr<unpacker::OutputFile> Create(const std::vector<std::string>& parts, uint64_t size) override {
-    Ensure(PathOf(parts, parts.size() - 1));
+  std::unique_ptr<unpacker::OutputFile> Create(const std::vector<std::string>& parts, uint64_t size,
+                                               bool replace) override {
     const std::wstring path = PathOf(parts, parts.size());
-    HANDLE file = Open(path);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
-      // Overwriting without asking covers a read-only, hidden or system file too.
-      const DWORD attributes = GetFileAttributesW(path.c_str());
-      if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-          (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) &&
-          SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)) {
-        file = Open(path);
-      } else {
-        SetLastError(ERROR_ACCESS_DENIED);
+    HANDLE file;
+    if (!replace) {
+      try {
+        Ensure(PathOf(parts, parts.size() - 1));
+      } catch (const Failure&) {
+        return nullptr;
       }
+      file = Open(path, CREATE_NEW);
+      if (file == INVALID_HANDLE_VALUE) return nullptr;
+    } else {
+      Ensure(PathOf(parts, parts.size() - 1));
+      file = Open(path, CREATE_ALWAYS);
+      if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        // Overwriting without asking covers a read-only, hidden or system file too.
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) &&
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)) {
+          file = Open(path, CREATE_ALWAYS);
+        } else {
+          SetLastError(ERROR_ACCESS_DENIED);
+        }
+      }
+      if (file == INVALID_HANDLE_VALUE) throw WriteFailure(L"Soubor nelze založit:", Shown(parts), GetLastError());
     }
-    if (file == INVALID_HANDLE_VALUE) throw WriteFailure(L"Soubor nelze založit:", Shown(parts), GetLastError());
     // An empty file is complete as soon as it exists.
     return std::make_unique<WinFile>(file, path, Shown(parts), size > 0 && MarkForDeletion(file, true));
   }
+
+  void Remove(const std::vector<std::string>& parts) override { DeleteFileW(PathOf(parts, parts.size()).c_str()); }
 
   // The folders this run made that stayed empty, deepest first.
   void Abandon() override {
@@ -352,8 +372,8 @@ class TargetFolder : public unpacker::Output {
   const std::wstring& shown() const { return shown_; }
 
  private:
-  static HANDLE Open(const std::wstring& path) {
-    return CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+  static HANDLE Open(const std::wstring& path, DWORD disposition) {
+    return CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, disposition,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   }
 
@@ -438,6 +458,9 @@ class ConsoleReporter : public unpacker::Reporter {
  public:
   explicit ConsoleReporter(Console& console) : console_(console) {}
 
+  // Until the totals are known, the progress is the share of the archive read.
+  void Follow(const ArchiveFile& archive) { archive_ = &archive; }
+
   void Refused(const std::string& name, const std::string& reason) override {
     console_.Err(L"Odmítnuto: " + win::Widen(unpacker::Escaped(name)) + L" (" + win::Widen(reason) + L")");
   }
@@ -452,6 +475,10 @@ class ConsoleReporter : public unpacker::Reporter {
     state_.bytes = bytes;
     state_.files = files;
     if (!console_.width() || !throttle_.Due(GetTickCount64())) return;
+    if (archive_) {
+      state_.archiveRead = archive_->read();
+      state_.archiveSize = archive_->size();
+    }
     state_.current.clear();
     for (const std::string& part : current) state_.current += (state_.current.empty() ? "" : "\\") + part;
     state_.current = unpacker::Escaped(state_.current);
@@ -467,6 +494,7 @@ class ConsoleReporter : public unpacker::Reporter {
 
  private:
   Console& console_;
+  const ArchiveFile* archive_ = nullptr;
   unpacker::ProgressState state_;
   unpacker::Throttle throttle_;
   bool writing_ = false;
@@ -482,6 +510,7 @@ int Run(Console& console, const std::vector<std::wstring>& args) {
   ConsoleReporter reporter(console);
   try {
     ArchiveFile archive(command->archive);
+    reporter.Follow(archive);
     TargetFolder target(command->target);
     console.Out(L"Rozbaluji " + Shown(command->archive) + L" do " + Shown(target.shown()));
     unpacker::Summary summary;

@@ -1,5 +1,6 @@
 #include "progress.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace unpacker {
@@ -43,13 +44,21 @@ std::string SizeText(uint64_t bytes) {
 std::string SecondsText(uint64_t milliseconds) { return Decimal((milliseconds + 50) / 100) + " s"; }
 
 std::string ProgressText(const ProgressState& state, size_t width) {
-  const uint64_t percent =
-      state.totalBytes ? state.bytes * 100 / state.totalBytes
-                       : state.totalFiles ? state.files * 100 / state.totalFiles : 100;
+  const bool totals = state.totalBytes || state.totalFiles;
+  uint64_t percent = 100;
+  if (state.totalBytes) {
+    percent = state.bytes * 100 / state.totalBytes;
+  } else if (state.totalFiles) {
+    percent = state.files * 100 / state.totalFiles;  // files without data count by files
+  } else if (state.archiveSize) {
+    percent = std::min(state.archiveRead, state.archiveSize) * 100 / state.archiveSize;
+  }
   char head[32];
   std::snprintf(head, sizeof head, "%3u %%", static_cast<unsigned>(percent));
-  std::string line = std::string(head) + "  " + SizeText(state.bytes) + " z " + SizeText(state.totalBytes) +
-                     ", soubor " + std::to_string(state.files) + " z " + std::to_string(state.totalFiles);
+  std::string line = std::string(head) + "  " + SizeText(state.bytes);
+  if (totals) line += " z " + SizeText(state.totalBytes);
+  line += ", soubor " + std::to_string(state.files);
+  if (totals) line += " z " + std::to_string(state.totalFiles);
   if (!state.current.empty()) {
     const size_t used = CodePoints(line) + 2;
     const size_t name = CodePoints(state.current);

@@ -14,12 +14,13 @@ std::string SecondsText(uint64_t milliseconds);
 
 struct ProgressState {
   uint64_t bytes = 0, totalBytes = 0;
-  uint64_t files = 0, totalFiles = 0;
+  uint64_t files = 0, totalFiles = 0;  // totals are 0 while the archive is still being checked
+  uint64_t archiveRead = 0, archiveSize = 0;  // the per cent until the totals are known
   std::string current;  // the file being written, as shown
 };
 
-// One line of at most `width` characters: per cent, bytes, files and the current name, which loses
-// its start ("…") when the line would be too long.
+// One line of at most `width` characters: per cent, bytes, files (of their totals once known) and
+// the current name, which loses its start ("…") when the line would be too long.
 std::string ProgressText(const ProgressState& state, size_t width);
 
 // Lets a line through at most ten times a second.

@@ -123,34 +123,50 @@ inline std::string Join(const std::vector<std::string>& parts) {
 // A target folder in memory: what has been written, in what order, and what is still incomplete.
 class MemoryTarget : public Output, public Reporter {
  public:
-  std::map<std::string, std::string> files;  // complete files: name -> content
+  std::map<std::string, std::string> files;  // complete files: name -> content; some may be there before
   std::map<std::string, std::string> open;   // files being written
-  std::vector<std::string> folders;
-  std::vector<std::string> events;           // "prepare", "writing", "create NAME", "abandon", ...
+  std::vector<std::string> folders;          // made by the run and not taken away
+  std::vector<std::string> events;           // "create NAME", "remove NAME", "target", "writing", "abandon"
   std::vector<std::string> refused, notWritten;
-  Survey survey;                             // as Prepare got it
+  Survey survey;                             // as Writing got it
   uint64_t cluster = 4096, freeRoom = UINT64_MAX;
   std::string failCreateOf, failWriteOf;     // names whose creation or writing fails
   uint64_t lastProgressBytes = 0, lastProgressFiles = 0;
 
   size_t RootUnits() const override { return 20; }
   uint64_t ClusterSize() const override { return cluster; }
-  void Prepare(const Survey& s) override {
-    events.push_back("prepare");
-    survey = s;
-    if (s.room > freeRoom) throw Failure(Failure::Kind::NoRoom, "no room");
+  uint64_t FreeRoom() const override { return freeRoom; }
+  void MakeTarget() override { events.push_back("target"); }
+  // A folder that holds a file was there already.
+  void MakeFolder(const std::vector<std::string>& parts) override {
+    if (!Holds(Join(parts))) folders.push_back(Join(parts));
   }
-  void MakeFolder(const std::vector<std::string>& parts) override { folders.push_back(Join(parts)); }
-  std::unique_ptr<OutputFile> Create(const std::vector<std::string>& parts, uint64_t) override {
+  std::unique_ptr<OutputFile> Create(const std::vector<std::string>& parts, uint64_t, bool replace) override {
     const std::string name = Join(parts);
     events.push_back("create " + name);
+    if (!replace && (files.count(name) || name == failCreateOf)) return nullptr;
     if (name == failCreateOf) throw Failure(Failure::Kind::Write, "in use");
     return std::make_unique<File>(*this, name);
   }
-  void Abandon() override { events.push_back("abandon"); }
+  void Remove(const std::vector<std::string>& parts) override {
+    events.push_back("remove " + Join(parts));
+    files.erase(Join(parts));
+  }
+  // Folders made by the run go once nothing is in them.
+  void Abandon() override {
+    events.push_back("abandon");
+    std::vector<std::string> kept;
+    for (const std::string& folder : folders) {
+      if (Holds(folder)) kept.push_back(folder);
+    }
+    folders = kept;
+  }
 
   void Refused(const std::string& name, const std::string&) override { refused.push_back(name); }
-  void Writing(const Survey&) override { events.push_back("writing"); }
+  void Writing(const Survey& s) override {
+    events.push_back("writing");
+    survey = s;
+  }
   void Progress(uint64_t bytes, uint64_t filesDone, const std::vector<std::string>&) override {
     lastProgressBytes = bytes;
     lastProgressFiles = filesDone;
@@ -160,6 +176,13 @@ class MemoryTarget : public Output, public Reporter {
   }
 
  private:
+  bool Holds(const std::string& folder) const {
+    for (const auto& [name, content] : files) {
+      if (name.compare(0, folder.size() + 1, folder + "/") == 0) return true;
+    }
+    return false;
+  }
+
   class File : public OutputFile {
    public:
     File(MemoryTarget& target, std::string name) : target_(target), name_(std::move(name)) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -43,17 +44,21 @@ Files ProductFiles() {
           {"bin/data.bin", RandomBytes(300000, 1)}};
 }
 
-unpacker::Summary Unpack(const std::string& archive, MemoryTarget& target, size_t chunk = 7) {
+unpacker::Summary Unpack(const std::string& archive, MemoryTarget& target, size_t chunk = 7, int* readings = nullptr) {
   MemorySource source(archive, chunk);
-  return unpacker::Extract(source, target, target);
+  const unpacker::Summary summary = unpacker::Extract(source, target, target);
+  if (readings) *readings = 1 + source.rewinds;
+  return summary;
 }
 
-TEST(Extract, ChecksTheWholeArchiveThenWritesEveryFileByteForByte) {
+TEST(Extract, WritesEveryFileByteForByteInOneReadingOfAFreshTarget) {
   for (size_t chunk : {size_t{7}, size_t{64 * 1024}}) {
     SCOPED_TRACE(chunk);
     MemoryTarget target;
-    const unpacker::Summary summary = Unpack(TarGz(Product()), target, chunk);
+    int readings = 0;
+    const unpacker::Summary summary = Unpack(TarGz(Product()), target, chunk, &readings);
     EXPECT_EQ(target.files, ProductFiles());
+    EXPECT_EQ(readings, 1);
     EXPECT_EQ(summary.files, 4u);
     uint64_t bytes = 0;
     for (const auto& [name, content] : ProductFiles()) bytes += content.size();
@@ -61,16 +66,33 @@ TEST(Extract, ChecksTheWholeArchiveThenWritesEveryFileByteForByte) {
     EXPECT_EQ(summary.refused, 0);
     EXPECT_TRUE(target.open.empty());
     EXPECT_EQ(target.folders, (std::vector<std::string>{"docs"}));
-    // Nothing is created before the whole archive has been read and the room granted.
-    EXPECT_EQ(target.events, (std::vector<std::string>{"prepare", "writing", "create readme.txt",
-                                                       "create docs/čtěte mě.txt", "create empty.txt",
-                                                       "create bin/data.bin"}));
+    // The files are written as the archive is checked; they are known to stay only at its end.
+    EXPECT_EQ(target.events, (std::vector<std::string>{"create readme.txt", "create docs/čtěte mě.txt",
+                                                       "create empty.txt", "create bin/data.bin", "target",
+                                                       "writing"}));
     EXPECT_EQ(target.survey.files, 4u);
     EXPECT_EQ(target.survey.bytes, summary.bytes);
     EXPECT_EQ(target.survey.room, 4096u * (1 + 1 + 0 + 74));  // 300,000 B take 74 clusters
     EXPECT_EQ(target.lastProgressBytes, summary.bytes);
     EXPECT_EQ(target.lastProgressFiles, 4u);
   }
+}
+
+// A file already in the target is replaced only once the whole archive is known to be sound: the
+// first reading stops writing there, and a second one writes it and every entry after it.
+TEST(Extract, ReplacesFilesAlreadyThereOnlyAfterTheWholeArchiveChecksOut) {
+  MemoryTarget target;
+  target.files = {{"empty.txt", "old"}, {"other.txt", "not in the archive"}};
+  int readings = 0;
+  const unpacker::Summary summary = Unpack(TarGz(Product()), target, 7, &readings);
+  Files expected = ProductFiles();
+  expected["other.txt"] = "not in the archive";
+  EXPECT_EQ(target.files, expected);
+  EXPECT_EQ(readings, 2);
+  EXPECT_EQ(summary.files, 4u);
+  EXPECT_EQ(target.events,
+            (std::vector<std::string>{"create readme.txt", "create docs/čtěte mě.txt", "create empty.txt", "target",
+                                      "writing", "create empty.txt", "create bin/data.bin"}));
 }
 
 TEST(Extract, ReadsEveryWayOfStoringALongName) {
@@ -156,17 +178,23 @@ TEST(Extract, RefusesEntriesThatWouldLandOutsideTheTargetAndWritesNothingForThem
   }
 }
 
+// Whether the target was empty or held an older installation, it is as it was.
 void ExpectFailureWithNothingWritten(const std::string& archive, Failure::Kind kind) {
-  MemoryTarget target;
-  try {
-    Unpack(archive, target);
-    ADD_FAILURE() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.kind(), kind) << failure.what();
+  for (const Files& before : {Files{}, Files{{"docs/čtěte mě.txt", "old"}}}) {
+    SCOPED_TRACE(before.empty() ? "fresh target" : "older installation");
+    MemoryTarget target;
+    target.files = before;
+    try {
+      Unpack(archive, target);
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.kind(), kind) << failure.what();
+    }
+    EXPECT_EQ(target.files, before);
+    EXPECT_TRUE(target.open.empty());
+    EXPECT_TRUE(target.folders.empty());
+    EXPECT_EQ(std::count(target.events.begin(), target.events.end(), "writing"), 0);
   }
-  EXPECT_TRUE(target.events.empty()) << "the target was touched: " << target.events.front();
-  EXPECT_TRUE(target.files.empty());
-  EXPECT_TRUE(target.folders.empty());
 }
 
 TEST(Extract, TruncatedArchiveFailsHavingWrittenNothing) {
@@ -225,52 +253,66 @@ TEST(Extract, CorruptArchiveFailsHavingWrittenNothing) {
 TEST(Extract, ArchiveThatDoesNotFitFailsHavingWrittenNothing) {
   MemoryTarget target;
   target.freeRoom = 4096 * 75;  // one cluster short
-  EXPECT_THROW(Unpack(TarGz(Product()), target), Failure);
-  EXPECT_EQ(target.events, (std::vector<std::string>{"prepare"}));
+  try {
+    Unpack(TarGz(Product()), target);
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind(), Failure::Kind::NoRoom);
+    EXPECT_STREQ(failure.what(), "Na cílovém disku není dost místa: soubory potřebují 304,0 kB, volných je 300,0 kB.");
+  }
+  // The small files fitted and were written while the archive was read; the large one did not.
+  EXPECT_EQ(target.events, (std::vector<std::string>{"create readme.txt", "create docs/čtěte mě.txt",
+                                                     "create empty.txt", "remove empty.txt",
+                                                     "remove docs/čtěte mě.txt", "remove readme.txt", "abandon"}));
   EXPECT_TRUE(target.files.empty());
   EXPECT_TRUE(target.folders.empty());
 }
 
-// A source that is interrupted on its second reading, after `reads` more reads.
+// A source that is interrupted after `reads` more reads in the given reading (1 or 2).
 class InterruptedSource : public MemorySource {
  public:
-  InterruptedSource(std::string bytes, int reads) : MemorySource(std::move(bytes)), reads_(reads) {}
+  InterruptedSource(std::string bytes, int reading, int reads)
+      : MemorySource(std::move(bytes)), reading_(reading), reads_(reads) {}
   size_t Read(unsigned char* buffer, size_t size) override {
-    if (rewinds > 0 && reads_-- == 0) throw Failure(Failure::Kind::Interrupted, "stopped");
+    if (rewinds + 1 == reading_ && reads_-- == 0) throw Failure(Failure::Kind::Interrupted, "stopped");
     return MemorySource::Read(buffer, size);
   }
 
  private:
-  int reads_;
+  int reading_, reads_;
 };
 
-// A run ended while writing keeps the files it completed and no incomplete one.
-TEST(Extract, RunEndedWhileWritingKeepsOnlyCompletedFiles) {
+// A run ended before the archive is known to be sound leaves the target as it was; ended later, it
+// keeps the files it completed and no incomplete one.
+TEST(Extract, RunEndedWhileWritingKeepsOnlyFilesCompletedOnceTheArchiveCheckedOut) {
   const std::string archive = TarGz(Product());
+  const Files older = {{"readme.txt", "old"}};  // makes the run write in a second reading
   Files completed = ProductFiles();
   completed.erase("bin/data.bin");
-  {
-    SCOPED_TRACE("the disk fails");
+  const struct {
+    const char* what;
+    Files before;
+    bool diskFails;
+    int reading;
+    Files after;
+  } cases[] = {
+      {"the disk fails in the first reading", {}, true, 0, {}},
+      {"the disk fails in the second reading", older, true, 0, completed},
+      {"interrupted in the first reading", {}, false, 1, {}},
+      {"interrupted in the second reading", older, false, 2, completed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     MemoryTarget target;
-    target.failWriteOf = "bin/data.bin";
-    EXPECT_THROW(Unpack(archive, target), Failure);
-    EXPECT_EQ(target.files, completed);
+    target.files = c.before;
+    if (c.diskFails) target.failWriteOf = "bin/data.bin";
+    // About 1,000 bytes into the large file.
+    InterruptedSource source(archive, c.reading, 200);
+    EXPECT_THROW(unpacker::Extract(source, target, target), Failure);
+    EXPECT_EQ(target.files, c.after);
     EXPECT_TRUE(target.open.empty());
     EXPECT_EQ(target.events.back(), "abandon");
-  }
-  {
-    SCOPED_TRACE("interrupted inside the large file");
-    MemoryTarget target;
-    InterruptedSource source(archive, 200);  // about 1,000 bytes into the large file
-    try {
-      unpacker::Extract(source, target, target);
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.kind(), Failure::Kind::Interrupted);
-    }
-    EXPECT_EQ(target.files, completed);
-    EXPECT_TRUE(target.open.empty());
-    EXPECT_EQ(target.events.back(), "abandon");
+    EXPECT_EQ(target.folders, c.after.empty() ? std::vector<std::string>{} : std::vector<std::string>{"docs"});
   }
 }
 

@@ -35,6 +35,11 @@ TEST(Progress, OneLineWithTheCurrentNameShortenedFromItsStart) {
   ProgressState empties;  // files without data count by files
   empties.files = 1, empties.totalFiles = 4;
   EXPECT_EQ(unpacker::ProgressText(empties, 79), " 25 %  0 B z 0 B, soubor 1 z 4");
+
+  ProgressState checking;  // totals not known yet: the share of the archive read
+  checking.bytes = 1536, checking.files = 3;
+  checking.archiveRead = 700, checking.archiveSize = 1000;
+  EXPECT_EQ(unpacker::ProgressText(checking, 79), " 70 %  1,5 kB, soubor 3");
 }
 
 TEST(Progress, ThrottleLetsThroughAtMostTenLinesASecond) {
