@@ -29,20 +29,27 @@ class ByteSource {
   virtual void Rewind() = 0;
 };
 
+// The tar bytes of an archive, inflated.
+class TarBytes {
+ public:
+  virtual ~TarBytes() = default;
+  // Fills `buffer` completely unless the stream ends first; returns the count. Throws Failure when
+  // the input ends inside a member or is not gzip data.
+  virtual size_t Read(unsigned char* buffer, size_t size) = 0;
+};
+
 // Inflates one gzip member or several in a row, and accepts zero bytes after the last one (tapes and
 // some copy tools pad files so). zlib checks each member's CRC and length as its trailer goes by, so
 // corrupt data is certain to be noticed only once the stream has been read to its end (see
 // TarReader::Finish).
-class GzipStream {
+class GzipStream : public TarBytes {
  public:
   explicit GzipStream(ByteSource& source);
-  ~GzipStream();
+  ~GzipStream() override;
   GzipStream(const GzipStream&) = delete;
   GzipStream& operator=(const GzipStream&) = delete;
 
-  // Fills `buffer` completely unless the stream ends first; returns the count. Throws Failure when
-  // the input ends inside a member or is not gzip data.
-  size_t Read(unsigned char* buffer, size_t size);
+  size_t Read(unsigned char* buffer, size_t size) override;
 
  private:
   void SkipPadding();
@@ -63,7 +70,7 @@ struct Entry {
 // The tar layer: ustar and GNU headers, GNU long names and pax "path" and "size" records.
 class TarReader {
  public:
-  explicit TarReader(GzipStream& stream) : stream_(stream) {}
+  explicit TarReader(TarBytes& stream) : stream_(stream) {}
 
   // Moves to the next entry, skipping what is left of the current one's data. Returns false at the
   // archive's end marker. Throws Failure on a damaged header or an early end.
@@ -81,9 +88,34 @@ class TarReader {
   void SkipData();
   std::string ReadSmallData(uint64_t size);
 
-  GzipStream& stream_;
+  TarBytes& stream_;
   uint64_t remaining_ = 0;  // data bytes of the current entry not yet read
   uint64_t padding_ = 0;    // zero bytes after them up to the next 512-byte block
 };
+
+// An archive read from its first byte once or twice, each reading inflating it anew.
+class Archive {
+ public:
+  virtual ~Archive() = default;
+  virtual std::unique_ptr<TarBytes> Open() = 0;
+};
+
+// A gzip archive whose readings inflate it with `Stream` (a TarBytes made from a ByteSource).
+template <class Stream>
+class GzipArchiveOf : public Archive {
+ public:
+  explicit GzipArchiveOf(ByteSource& source) : source_(source) {}
+  std::unique_ptr<TarBytes> Open() override {
+    if (opened_++) source_.Rewind();
+    return std::make_unique<Stream>(source_);
+  }
+
+ private:
+  ByteSource& source_;
+  int opened_ = 0;
+};
+
+// Inflated as it is read, in the caller's thread.
+using GzipArchive = GzipArchiveOf<GzipStream>;
 
 }  // namespace unpacker

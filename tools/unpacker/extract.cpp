@@ -42,8 +42,8 @@ std::vector<std::string> Split(const std::string& joined) {
 
 class Extraction {
  public:
-  Extraction(ByteSource& source, Output& output, Reporter& reporter)
-      : source_(source), output_(output), reporter_(reporter), buffer_(1 << 20) {}
+  Extraction(Archive& archive, Output& output, Reporter& reporter)
+      : archive_(archive), output_(output), reporter_(reporter), buffer_(1 << 20) {}
 
   Summary Run() {
     try {
@@ -76,8 +76,8 @@ class Extraction {
   // Checks the whole archive and sums what it holds; writes the new files as long as nothing that
   // is already there would be replaced and they fit.
   void FirstReading() {
-    GzipStream stream(source_);
-    TarReader tar(stream);
+    const std::unique_ptr<TarBytes> bytes = archive_.Open();
+    TarReader tar(*bytes);
     const uint64_t cluster = output_.ClusterSize();
     freeRoom_ = output_.FreeRoom();
     Entry entry;
@@ -112,9 +112,8 @@ class Extraction {
 
   // Writes every entry from the first one the first reading left.
   void SecondReading() {
-    source_.Rewind();
-    GzipStream stream(source_);
-    TarReader tar(stream);
+    const std::unique_ptr<TarBytes> bytes = archive_.Open();
+    TarReader tar(*bytes);
     Entry entry;
     for (uint64_t index = 0; tar.Next(entry); ++index) {
       if (index < deferredFrom_) continue;
@@ -157,7 +156,7 @@ class Extraction {
     output_.Abandon();
   }
 
-  ByteSource& source_;
+  Archive& archive_;
   Output& output_;
   Reporter& reporter_;
   std::vector<unsigned char> buffer_;
@@ -170,8 +169,8 @@ class Extraction {
 
 }  // namespace
 
-Summary Extract(ByteSource& source, Output& output, Reporter& reporter) {
-  return Extraction(source, output, reporter).Run();
+Summary Extract(Archive& archive, Output& output, Reporter& reporter) {
+  return Extraction(archive, output, reporter).Run();
 }
 
 }  // namespace unpacker

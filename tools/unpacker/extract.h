@@ -75,6 +75,12 @@ struct Summary {
 // known to be sound. Refused entries are reported in the first reading and skipped. A failure or an
 // interruption after the check leaves the files completed so far, no incomplete one, and no empty
 // folder the run made.
-Summary Extract(ByteSource& source, Output& output, Reporter& reporter);
+Summary Extract(Archive& archive, Output& output, Reporter& reporter);
+
+// The same, inflating in the caller's thread.
+inline Summary Extract(ByteSource& source, Output& output, Reporter& reporter) {
+  GzipArchive archive(source);
+  return Extract(archive, output, reporter);
+}
 
 }  // namespace unpacker

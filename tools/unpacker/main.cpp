@@ -13,6 +13,7 @@
 #include "entry_name.h"
 #include "extract.h"
 #include "progress.h"
+#include "read_ahead.h"
 
 #include <win/system.h>
 
@@ -204,7 +205,8 @@ class ArchiveFile : public unpacker::ByteSource {
 
   std::wstring path_;
   Handle file_;
-  uint64_t read_ = 0, size_ = 0;  // in this reading; for the progress
+  std::atomic<uint64_t> read_{0};  // in this reading, by the thread that inflates; for the progress
+  uint64_t size_ = 0;
 };
 
 // Marks an open file to be deleted when its last handle closes, or takes the mark away. The system
@@ -516,7 +518,8 @@ int Run(Console& console, const std::vector<std::wstring>& args) {
     unpacker::Summary summary;
     {
       interruption::Writing writing;
-      summary = unpacker::Extract(archive, target, reporter);
+      unpacker::ArchiveReadAhead readings(archive);
+      summary = unpacker::Extract(readings, target, reporter);
     }
     console.Out(L"Rozbaleno souborů: " + std::to_wstring(summary.files) + L" (" +
                 win::Widen(unpacker::SizeText(summary.bytes)) + L") do " + Shown(target.shown()) + L" za " +

@@ -1,0 +1,105 @@
+#include "read_ahead.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace unpacker {
+
+namespace {
+
+class Locked {
+ public:
+  explicit Locked(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+  ~Locked() { ReleaseSRWLockExclusive(&lock_); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  SRWLOCK& lock_;
+};
+
+}  // namespace
+
+InflatingAhead::InflatingAhead(ByteSource& source) : stream_(source) {
+  // Without a thread of its own the reader inflates as it reads.
+  thread_ = CreateThread(nullptr, 0, Work, this, 0, nullptr);
+}
+
+InflatingAhead::~InflatingAhead() {
+  if (!thread_) return;
+  {
+    Locked locked(lock_);
+    stopping_ = true;
+  }
+  WakeAllConditionVariable(&changed_);
+  WaitForSingleObject(thread_, INFINITE);
+  CloseHandle(thread_);
+}
+
+DWORD WINAPI InflatingAhead::Work(void* self) {
+  static_cast<InflatingAhead*>(self)->Inflate();
+  return 0;
+}
+
+void InflatingAhead::Inflate() {
+  for (;;) {
+    Block* block;
+    {
+      Locked locked(lock_);
+      while (filled_ - taken_ == kBlocks && !stopping_) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+      if (stopping_) return;
+      block = &blocks_[filled_ % kBlocks];
+    }
+    // The block is the worker's alone until it is counted as filled.
+    std::exception_ptr failure;
+    try {
+      block->size = stream_.Read(block->data.data(), block->data.size());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    bool last;
+    {
+      Locked locked(lock_);
+      if (failure) {
+        failure_ = failure;
+      } else {
+        ++filled_;
+      }
+      last = failure || block->size < block->data.size();
+      ended_ = last;
+    }
+    WakeAllConditionVariable(&changed_);
+    if (last) return;
+  }
+}
+
+size_t InflatingAhead::Read(unsigned char* buffer, size_t size) {
+  if (!thread_) return stream_.Read(buffer, size);
+  size_t done = 0;
+  while (done < size) {
+    {
+      Locked locked(lock_);
+      while (filled_ == taken_ && !ended_) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+      if (filled_ == taken_) {
+        if (failure_) std::rethrow_exception(failure_);
+        break;  // the end of the stream
+      }
+    }
+    const Block& block = blocks_[taken_ % kBlocks];
+    const size_t count = std::min(size - done, block.size - offset_);
+    std::memcpy(buffer + done, block.data.data() + offset_, count);
+    done += count;
+    offset_ += count;
+    if (offset_ == block.size) {
+      offset_ = 0;
+      {
+        Locked locked(lock_);
+        ++taken_;
+      }
+      WakeAllConditionVariable(&changed_);
+    }
+  }
+  return done;
+}
+
+}  // namespace unpacker
