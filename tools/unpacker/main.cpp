@@ -326,31 +326,26 @@ class TargetFolder : public unpacker::Output {
   std::unique_ptr<unpacker::OutputFile> Create(const std::vector<std::string>& parts, uint64_t size,
                                                bool replace) override {
     const std::wstring path = PathOf(parts, parts.size());
-    HANDLE file;
-    if (!replace) {
-      try {
-        Ensure(PathOf(parts, parts.size() - 1));
-      } catch (const Failure&) {
-        return nullptr;
-      }
-      file = Open(path, CREATE_NEW);
-      if (file == INVALID_HANDLE_VALUE) return nullptr;
-    } else {
+    try {
       Ensure(PathOf(parts, parts.size() - 1));
-      file = Open(path, CREATE_ALWAYS);
-      if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
-        // Overwriting without asking covers a read-only, hidden or system file too.
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-            (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) &&
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)) {
-          file = Open(path, CREATE_ALWAYS);
-        } else {
-          SetLastError(ERROR_ACCESS_DENIED);
-        }
-      }
-      if (file == INVALID_HANDLE_VALUE) throw WriteFailure(L"Soubor nelze založit:", Shown(parts), GetLastError());
+    } catch (const Failure&) {
+      if (replace) throw;
+      return nullptr;  // the second reading tries again and says why
     }
+    HANDLE file = Open(path, replace ? CREATE_ALWAYS : CREATE_NEW);
+    if (file == INVALID_HANDLE_VALUE && !replace) return nullptr;
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+      // Overwriting without asking covers a read-only, hidden or system file too.
+      const DWORD attributes = GetFileAttributesW(path.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+          (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) &&
+          SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)) {
+        file = Open(path, CREATE_ALWAYS);
+      } else {
+        SetLastError(ERROR_ACCESS_DENIED);
+      }
+    }
+    if (file == INVALID_HANDLE_VALUE) throw WriteFailure(L"Soubor nelze založit:", Shown(parts), GetLastError());
     // An empty file is complete as soon as it exists.
     return std::make_unique<WinFile>(file, path, Shown(parts), size > 0 && MarkForDeletion(file, true));
   }
