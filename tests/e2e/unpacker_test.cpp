@@ -163,13 +163,12 @@ TEST_F(Unpacker, ReadsTheTargetByWindowsRules) {
   EXPECT_EQ(ReadBytes(kRoot + L"\\Device\\a.txt"), "abc");
 }
 
-// Ended from outside while writing the large file, however the run ends, the large file is not left
-// half written. Into a fresh target the files are written as the archive is checked: Ctrl+C lets the
-// run take back all it wrote, the target folder too, since the archive was never known to be sound;
-// killed, the completed small file stays. Over an older installation, the small file replaces the
-// old one only once the whole archive has checked out, so it stays even after Ctrl+C; the folder
-// made for the large file goes. (Wine ends a process whose console is closed without telling it, as
-// if killed; Windows sends it the control event first.)
+// Ended from outside while writing the large file, however the run ends, no file is left half
+// written. Into a fresh target the files are written as the archive is checked and held incomplete
+// until its end, so nothing of them stays; Ctrl+C lets the run take away the target folder it made
+// too. Over an older installation, the small file replaces the old one only once the whole archive
+// has checked out, and stays. (Wine ends a process whose console is closed without telling it, as if
+// killed; Windows sends it the control event first.)
 TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
   const std::wstring archive = kRoot + L"\\large.dat";
   WriteLargeArchive(archive, uint64_t{1} << 30);
@@ -181,9 +180,10 @@ TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
     bool older;
     Listing expected;
   } cases[] = {
-      {"killed outright", How::Kill, false, {{L"a.txt", "small"}}},
-      {"its console closed", How::CloseConsole, false, {{L"a.txt", "small"}}},
+      {"killed outright", How::Kill, false, {}},
+      {"its console closed", How::CloseConsole, false, {}},
       {"Ctrl+C", How::CtrlC, false, {}},
+      {"killed outright over an older installation", How::Kill, true, {{L"a.txt", "small"}}},
       {"Ctrl+C over an older installation", How::CtrlC, true, {{L"a.txt", "small"}}},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,5 @@
 #include "extract.h"
 
-#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -21,23 +20,6 @@ std::string Refusal(const Entry& entry, const EntryPath& path) {
   if (!path.refusal.empty()) return path.refusal;
   if (entry.kind == Entry::Kind::File && path.parts.empty()) return "položka nemá jméno";
   return {};
-}
-
-// A file's parts in one string, as its name is kept until the archive is known to be sound: no part
-// holds a "/".
-std::string Joined(const std::vector<std::string>& parts) {
-  std::string joined;
-  for (const std::string& part : parts) joined += (joined.empty() ? "" : "/") + part;
-  return joined;
-}
-
-std::vector<std::string> Split(const std::string& joined) {
-  std::vector<std::string> parts;
-  for (size_t start = 0, end; start <= joined.size(); start = end + 1) {
-    end = std::min(joined.find('/', start), joined.size());
-    parts.push_back(joined.substr(start, end - start));
-  }
-  return parts;
 }
 
 class Extraction {
@@ -61,8 +43,11 @@ class Extraction {
     try {
       output_.MakeTarget();
       reporter_.Writing(survey_);
+      for (const std::unique_ptr<OutputFile>& file : held_) file->Complete();
+      held_.clear();
       if (deferredFrom_ != kNone) SecondReading();
     } catch (...) {
+      held_.clear();
       output_.Abandon();
       throw;
     }
@@ -72,9 +57,13 @@ class Extraction {
 
  private:
   static constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
+  // Files the first reading holds open at most: a product's files, well within what a process may
+  // keep open (Wine needs a descriptor for each).
+  static constexpr size_t kMaxHeld = 8192;
 
   // Checks the whole archive and sums what it holds; writes the new files as long as nothing that
-  // is already there would be replaced and they fit.
+  // is already there would be replaced and they fit. They are held incomplete, so that they go
+  // however the run ends, until the archive is known to be sound.
   void FirstReading() {
     const std::unique_ptr<TarBytes> bytes = archive_.Open();
     TarReader tar(*bytes);
@@ -99,13 +88,15 @@ class Extraction {
       survey_.room += (entry.size + cluster - 1) / cluster * cluster;
       if (!writing) continue;
       std::unique_ptr<OutputFile> file;
-      if (survey_.room <= freeRoom_) file = output_.Create(path.parts, entry.size, false);
+      if (survey_.room <= freeRoom_ && held_.size() < kMaxHeld) {
+        file = output_.Create(path.parts, entry.size, false);
+      }
       if (!file) {
         deferredFrom_ = index;
         continue;
       }
       Copy(tar, *file, path.parts);
-      created_.push_back(Joined(path.parts));
+      held_.push_back(std::move(file));
     }
     tar.Finish();
   }
@@ -133,17 +124,18 @@ class Extraction {
         continue;
       }
       Copy(tar, *file, path.parts);
+      file->Complete();
     }
     tar.Finish();
   }
 
+  // The entry's data into the file.
   void Copy(TarReader& tar, OutputFile& file, const std::vector<std::string>& parts) {
     while (const size_t got = tar.ReadData(buffer_.data(), buffer_.size())) {
       file.Write(buffer_.data(), got);
       summary_.bytes += got;
       reporter_.Progress(summary_.bytes, summary_.files, parts);
     }
-    file.Complete();
     ++summary_.files;
     reporter_.Progress(summary_.bytes, summary_.files, parts);
   }
@@ -151,8 +143,7 @@ class Extraction {
   // The archive failed its check, or the run ended, before it was known to be sound: the files
   // written so far go, so that the target is as it was.
   void TakeBack() {
-    for (auto file = created_.rbegin(); file != created_.rend(); ++file) output_.Remove(Split(*file));
-    created_.clear();
+    held_.clear();
     output_.Abandon();
   }
 
@@ -164,7 +155,7 @@ class Extraction {
   Summary summary_;
   uint64_t freeRoom_ = 0;
   uint64_t deferredFrom_ = kNone;  // the entry from which the second reading writes
-  std::vector<std::string> created_;  // by the first reading, not yet known sound; parts joined by "/"
+  std::vector<std::unique_ptr<OutputFile>> held_;  // written by the first reading, not yet kept
 };
 
 }  // namespace

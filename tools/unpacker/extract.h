@@ -41,8 +41,6 @@ class Output {
   // still written. Without it, nothing already there is touched: returns null when the name is
   // taken or the file cannot be made.
   virtual std::unique_ptr<OutputFile> Create(const std::vector<std::string>& parts, uint64_t size, bool replace) = 0;
-  // Takes away a file this run created before the archive had been checked to its end.
-  virtual void Remove(const std::vector<std::string>& parts) = 0;
   // After a run ended while writing: takes away the folders it made that are still empty.
   virtual void Abandon() = 0;
 };
@@ -68,8 +66,9 @@ struct Summary {
 
 // Extracts every entry. The gzip check covers the whole stream and comes at its very end, so no
 // file that was there before is touched until the whole archive has checked out. The first reading
-// writes new files under their final names as it checks; a truncated or corrupt archive, or one
-// that does not fit, throws Failure having taken them away again, so that nothing has changed.
+// writes new files under their final names as it checks and completes them only at the archive's
+// end; a truncated or corrupt archive, or one that does not fit, throws Failure having taken them
+// away again, so that nothing has changed.
 // From the first entry that would replace a file (or that the target cannot take, or that would
 // not fit), the first reading only checks, and a second one writes the rest once the archive is
 // known to be sound. Refused entries are reported in the first reading and skipped. A failure or an

@@ -350,8 +350,6 @@ class TargetFolder : public unpacker::Output {
     return std::make_unique<WinFile>(file, path, Shown(parts), size > 0 && MarkForDeletion(file, true));
   }
 
-  void Remove(const std::vector<std::string>& parts) override { DeleteFileW(PathOf(parts, parts.size()).c_str()); }
-
   // The folders this run made that stayed empty, deepest first.
   void Abandon() override {
     for (auto folder = created_.rbegin(); folder != created_.rend(); ++folder) {

@@ -126,7 +126,7 @@ class MemoryTarget : public Output, public Reporter {
   std::map<std::string, std::string> files;  // complete files: name -> content; some may be there before
   std::map<std::string, std::string> open;   // files being written
   std::vector<std::string> folders;          // made by the run and not taken away
-  std::vector<std::string> events;           // "create NAME", "remove NAME", "target", "writing", "abandon"
+  std::vector<std::string> events;           // "create NAME", "complete NAME", "target", "writing", "abandon"
   std::vector<std::string> refused, notWritten;
   Survey survey;                             // as Writing got it
   uint64_t cluster = 4096, freeRoom = UINT64_MAX;
@@ -144,13 +144,9 @@ class MemoryTarget : public Output, public Reporter {
   std::unique_ptr<OutputFile> Create(const std::vector<std::string>& parts, uint64_t, bool replace) override {
     const std::string name = Join(parts);
     events.push_back("create " + name);
-    if (!replace && (files.count(name) || name == failCreateOf)) return nullptr;
+    if (!replace && (files.count(name) || open.count(name) || name == failCreateOf)) return nullptr;
     if (name == failCreateOf) throw Failure(Failure::Kind::Write, "in use");
     return std::make_unique<File>(*this, name);
-  }
-  void Remove(const std::vector<std::string>& parts) override {
-    events.push_back("remove " + Join(parts));
-    files.erase(Join(parts));
   }
   // Folders made by the run go once nothing is in them.
   void Abandon() override {
@@ -194,7 +190,10 @@ class MemoryTarget : public Output, public Reporter {
       if (name_ == target_.failWriteOf) throw Failure(Failure::Kind::Write, "disk full");
       target_.open[name_].append(reinterpret_cast<const char*>(data), size);
     }
-    void Complete() override { target_.files[name_] = target_.open[name_]; }
+    void Complete() override {
+      target_.events.push_back("complete " + name_);
+      target_.files[name_] = target_.open[name_];
+    }
 
    private:
     MemoryTarget& target_;

@@ -66,10 +66,12 @@ TEST(Extract, WritesEveryFileByteForByteInOneReadingOfAFreshTarget) {
     EXPECT_EQ(summary.refused, 0);
     EXPECT_TRUE(target.open.empty());
     EXPECT_EQ(target.folders, (std::vector<std::string>{"docs"}));
-    // The files are written as the archive is checked; they are known to stay only at its end.
-    EXPECT_EQ(target.events, (std::vector<std::string>{"create readme.txt", "create docs/čtěte mě.txt",
-                                                       "create empty.txt", "create bin/data.bin", "target",
-                                                       "writing"}));
+    // The files are written as the archive is checked and completed only at its end.
+    EXPECT_EQ(target.events,
+              (std::vector<std::string>{"create readme.txt", "create docs/čtěte mě.txt", "create empty.txt",
+                                        "create bin/data.bin", "target", "writing", "complete readme.txt",
+                                        "complete docs/čtěte mě.txt", "complete empty.txt",
+                                        "complete bin/data.bin"}));
     EXPECT_EQ(target.survey.files, 4u);
     EXPECT_EQ(target.survey.bytes, summary.bytes);
     EXPECT_EQ(target.survey.room, 4096u * (1 + 1 + 0 + 74));  // 300,000 B take 74 clusters
@@ -92,7 +94,9 @@ TEST(Extract, ReplacesFilesAlreadyThereOnlyAfterTheWholeArchiveChecksOut) {
   EXPECT_EQ(summary.files, 4u);
   EXPECT_EQ(target.events,
             (std::vector<std::string>{"create readme.txt", "create docs/čtěte mě.txt", "create empty.txt", "target",
-                                      "writing", "create empty.txt", "create bin/data.bin"}));
+                                      "writing", "complete readme.txt", "complete docs/čtěte mě.txt",
+                                      "create empty.txt", "complete empty.txt", "create bin/data.bin",
+                                      "complete bin/data.bin"}));
 }
 
 TEST(Extract, ReadsEveryWayOfStoringALongName) {
@@ -260,10 +264,10 @@ TEST(Extract, ArchiveThatDoesNotFitFailsHavingWrittenNothing) {
     EXPECT_EQ(failure.kind(), Failure::Kind::NoRoom);
     EXPECT_STREQ(failure.what(), "Na cílovém disku není dost místa: soubory potřebují 304,0 kB, volných je 300,0 kB.");
   }
-  // The small files fitted and were written while the archive was read; the large one did not.
+  // The small files fitted and were written while the archive was read, never completed; the large
+  // one did not fit.
   EXPECT_EQ(target.events, (std::vector<std::string>{"create readme.txt", "create docs/čtěte mě.txt",
-                                                     "create empty.txt", "remove empty.txt",
-                                                     "remove docs/čtěte mě.txt", "remove readme.txt", "abandon"}));
+                                                     "create empty.txt", "abandon"}));
   EXPECT_TRUE(target.files.empty());
   EXPECT_TRUE(target.folders.empty());
 }
