@@ -30,13 +30,15 @@ class TBenchForm : public ui::TForm {
     BindField(L"DriveComboBox1", DriveComboBox1);
     BindField(L"Edit1", Edit1);
     // As in the setup window: the field follows the list.
-    BindHandler(L"DirectoryListBox1Change", [this](ui::TObject*) { Edit1->SetText(DirectoryListBox1->Directory()); });
+    BindHandler(L"DirectoryListBox1Change", &TBenchForm::DirectoryListBox1Change);
     LoadLayout(L"TBENCHFORM");
   }
 
   ui::TDirectoryListBox* DirectoryListBox1 = nullptr;
   ui::TDriveComboBox* DriveComboBox1 = nullptr;
   ui::TEdit* Edit1 = nullptr;
+
+  void DirectoryListBox1Change(ui::TObject*) { Edit1->SetText(DirectoryListBox1->Directory()); }
 };
 
 double Milliseconds() {

@@ -8,7 +8,6 @@
 #include <core/layout.h>
 #include <core/scaling.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,14 +58,19 @@ class TForm : public TObject {
   void PaintBackground(HDC dc, POINT origin, const TControl* upTo) const;
 
  protected:
+  // The derived form's fields and handlers, by the names the layout gives them. Kept as plain
+  // pointers: a form binds a few, all known when it is compiled.
   template <typename Control>
   void BindField(const wchar_t* name, Control*& field) {
-    fieldBinders_[name] = [&field](TControl* control) {
-      field = dynamic_cast<Control*>(control);
-      return field != nullptr;
-    };
+    fields_.push_back({name, &field, [](TControl* control, void* field) {
+                         return (*static_cast<Control**>(field) = dynamic_cast<Control*>(control)) != nullptr;
+                       }});
   }
-  void BindHandler(const wchar_t* name, TNotifyEvent handler) { handlers_[name] = std::move(handler); }
+  // A handler is a method of the derived form, called on this form.
+  template <typename Form>
+  void BindHandler(const wchar_t* name, void (Form::*handler)(TObject* Sender)) {
+    handlers_.push_back({name, static_cast<Method>(handler)});
+  }
 
   // Reads the layout resource, creates the window and its controls, then raises OnCreate.
   // Throws Exception when the layout cannot be read; nothing is shown then.
@@ -82,13 +86,23 @@ class TForm : public TObject {
   void Paint();
   void FocusNext(bool backwards);
   std::vector<TControl*> TabOrder() const;
-  TNotifyEvent Handler(const core::LayoutProperty& p) const;
+  TNotifyEvent Handler(const core::LayoutProperty& p);
   static LRESULT CALLBACK StaticWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
   TApplication& application_;
   WindowHandle handle_;
-  std::map<std::wstring, std::function<bool(TControl*)>> fieldBinders_;
-  std::map<std::wstring, TNotifyEvent> handlers_;
+  struct FieldBinding {
+    const wchar_t* name;
+    void* field;  // a pointer to the derived form's Control* member
+    bool (*bind)(TControl* control, void* field);  // sets the field; false when the class differs
+  };
+  using Method = void (TForm::*)(TObject* Sender);
+  struct HandlerBinding {
+    const wchar_t* name;
+    Method method;
+  };
+  std::vector<FieldBinding> fields_;
+  std::vector<HandlerBinding> handlers_;
   std::vector<std::unique_ptr<TControl>> controls_;  // in layout order: creation and stacking
 
   // Settings from the layout.
