@@ -220,7 +220,8 @@ void TForm::CreateWindowHandle(const std::wstring& className) {
 }
 
 void TForm::Show() {
-  if (!shown_) {
+  const bool first = !shown_;
+  if (first) {
     shown_ = true;
     // Filled while still hidden, so that the window appears complete and is drawn once: entries
     // built on a visible window would be drawn, then drawn again at the show (and under Wine
@@ -229,6 +230,8 @@ void TForm::Show() {
   }
   ShowWindow(Handle(), SW_SHOW);
   UpdateWindow(Handle());
+  if (first)
+    for (const auto& control : controls_) control->Shown();
 }
 
 void TForm::BeforeDestruction() {

@@ -28,7 +28,7 @@ class TForm : public TObject {
   TApplication& Application() const { return application_; }
 
   // First show: the controls learn that they are showing (and fill themselves), then visible,
-  // drawn once. The window was placed when it was made.
+  // drawn once, then they learn that they are shown. The window was placed when it was made.
   void Show();
   // Hide, then the destruction handler; run once by the application's teardown.
   void BeforeDestruction();
