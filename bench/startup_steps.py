@@ -15,7 +15,7 @@ median milliseconds of each step over its traces:
   controls          creating its child windows
   before the show   what comes between the last child and the show (names, entries, drives)
   show              ShowWindow of the main window
-  paint, idle       from there until the program waits for input
+  paint, idle       from there until the program first waits for input
 """
 import re
 import statistics
@@ -67,9 +67,10 @@ def steps_of(path):
     main = [c for c in created if c[2] not in CHILD_CLASSES and c[2] != "TApplication"]
     children = [c for c in created if c[2] in CHILD_CLASSES]
     shows = [t for t, kind, fn, _ in events if fn == "ShowWindow"]
-    # Idle: the first time the program asks for a message and nothing follows for a while.
+    # Idle: the first time the program asks for a message and waits for one, as WaitForInputIdle
+    # sees it (work the program leaves for a timer comes after).
     waits = [t for i, (t, kind, fn, _) in enumerate(events)
-             if fn == "GetMessageW" and kind == "call" and (i + 1 == len(events) or events[i + 1][0] - t > 0.2)]
+             if fn == "GetMessageW" and kind == "call" and (i + 1 == len(events) or events[i + 1][0] - t >= 0.005)]
     if not main or not children or len(shows) < 2 or not waits:
         return None
     show_call, show_ret = shows[-2], shows[-1]  # the main window's, the last one
