@@ -177,8 +177,9 @@ std::optional<core::DriveEntry> ReadDrive(wchar_t letter, NetworkConnections& co
   return core::MakeDriveEntry(drive);
 }
 
-// The drive box's timer for reading the other drives once the window is idle.
-constexpr UINT_PTR kCompleteTimer = 1;
+// The drive box's timer for reading the other drives once the window is idle; an id of its own,
+// apart from any the combo box's own code might set on its window.
+constexpr UINT_PTR kCompleteTimer = 0x5E7D;
 
 }  // namespace
 
