@@ -69,7 +69,16 @@ int TApplication::Run() {
   main->Show();
 
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+  bool idle = false;
+  for (;;) {
+    // The first time no message waits, the window is drawn and the user can act: what was left
+    // for then is done now. Asked by a wait, not a peek: a wait is what the system counts as the
+    // program being idle (WaitForInputIdle), so the start is over before that work begins.
+    if (!idle && MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_TIMEOUT) {
+      idle = true;
+      main->Idle();
+    }
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
     if (main->PreTranslateMessage(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);

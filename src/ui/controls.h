@@ -1,7 +1,7 @@
 #pragma once
 // The controls a layout can name. Each is created by the form from its layout entry: settings
 // first, then its native window (windowed controls), then Loaded(); Showing() at the first show,
-// Shown() once it has been drawn.
+// Idle() once the shown window is first idle.
 #include "classes.h"
 #include "win32.h"
 
@@ -37,8 +37,8 @@ class TControl : public TObject {
   virtual void CreateHandle() {}
   virtual void Loaded() {}
   virtual void Showing() {}
-  // After the first show has been drawn: for what can wait until the window is idle.
-  virtual void Shown() {}
+  // Once, when the shown window is first idle (drawn, no message waiting): for what can wait.
+  virtual void Idle() {}
 
   // Windowless controls draw themselves onto the form.
   virtual bool Windowless() const { return true; }

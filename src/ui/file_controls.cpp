@@ -177,10 +177,6 @@ std::optional<core::DriveEntry> ReadDrive(wchar_t letter, NetworkConnections& co
   return core::MakeDriveEntry(drive);
 }
 
-// The drive box's timer for reading the other drives once the window is idle; an id of its own,
-// apart from any the combo box's own code might set on its window.
-constexpr UINT_PTR kCompleteTimer = 0x5E7D;
-
 }  // namespace
 
 // ---- TDirectoryListBox ----------------------------------------------------------------------
@@ -330,15 +326,11 @@ void TDriveComboBox::Showing() {
   Raise(onChange_);
 }
 
-// A timer's message comes only when no other is waiting: the window is drawn and idle then.
-void TDriveComboBox::Shown() {
-  if (!complete_) SetTimer(Handle(), kCompleteTimer, USER_TIMER_MINIMUM, nullptr);
-}
+void TDriveComboBox::Idle() { CompleteEntries(); }
 
 void TDriveComboBox::CompleteEntries() {
   if (complete_) return;
   complete_ = true;
-  KillTimer(Handle(), kCompleteTimer);
   const DWORD present = GetLogicalDrives();
   NetworkConnections connections;
   std::vector<core::DriveEntry> entries;
@@ -407,14 +399,6 @@ LRESULT TDriveComboBox::Notify(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
   }
   return 0;
-}
-
-LRESULT TDriveComboBox::ControlProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_TIMER && wParam == kCompleteTimer) {
-    CompleteEntries();
-    return 0;
-  }
-  return DefaultProc(msg, wParam, lParam);
 }
 
 }  // namespace ui

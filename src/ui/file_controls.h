@@ -55,24 +55,21 @@ class TDirectoryListBox : public TControl {
 
 // The drives of the machine, one entry each, read once. At the first show only the box's own
 // drive is read, the entry the closed box shows; the others, which take the system a while each
-// (a label, a network share), once the window is idle, or before that when the box takes the
-// focus or drops down.
+// (a label, a network share), when the window is first idle, or before that when the box takes
+// the focus or drops down.
 class TDriveComboBox : public TControl {
  public:
   TDriveComboBox(TForm& owner, std::wstring name);
   void SetProperty(const core::LayoutProperty& p) override;
   void CreateHandle() override;
   void Showing() override;
-  void Shown() override;
+  void Idle() override;
   bool Windowless() const override { return false; }
   LRESULT Notify(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   // The box's drive: a lower-case letter, or 0 when the working directory had none at start
   // and the user has chosen none since.
   wchar_t Drive() const { return drive_; }
-
- protected:
-  LRESULT ControlProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void CompleteEntries();

@@ -220,8 +220,7 @@ void TForm::CreateWindowHandle(const std::wstring& className) {
 }
 
 void TForm::Show() {
-  const bool first = !shown_;
-  if (first) {
+  if (!shown_) {
     shown_ = true;
     // Filled while still hidden, so that the window appears complete and is drawn once: entries
     // built on a visible window would be drawn, then drawn again at the show (and under Wine
@@ -230,8 +229,14 @@ void TForm::Show() {
   }
   ShowWindow(Handle(), SW_SHOW);
   UpdateWindow(Handle());
-  if (first)
-    for (const auto& control : controls_) control->Shown();
+}
+
+void TForm::Idle() {
+  try {
+    for (const auto& control : controls_) control->Idle();
+  } catch (...) {
+    application_.HandleException();
+  }
 }
 
 void TForm::BeforeDestruction() {

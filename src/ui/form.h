@@ -28,8 +28,11 @@ class TForm : public TObject {
   TApplication& Application() const { return application_; }
 
   // First show: the controls learn that they are showing (and fill themselves), then visible,
-  // drawn once, then they learn that they are shown. The window was placed when it was made.
+  // drawn once. The window was placed when it was made.
   void Show();
+  // Once, when the application first finds no message waiting after the show: the controls' work
+  // that could wait.
+  void Idle();
   // Hide, then the destruction handler; run once by the application's teardown.
   void BeforeDestruction();
   // The close command of the caption, Alt+F4 and the taskbar: the termination request.
