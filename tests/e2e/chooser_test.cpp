@@ -285,6 +285,23 @@ TEST_F(Chooser, StartShowsTheWorkingDirectoryItsDriveAndTheFieldsStartValue) {
   EXPECT_FALSE(WaitForMessageBox(setup.Id(), 500ms)) << "the start-up change of drive shows nothing";
 }
 
+// Left alone, the drive box has every drive's entry once the window is idle: what automation reads
+// from the closed box is what it shows dropped down.
+TEST_F(Chooser, DriveBoxLeftAloneListsEveryDriveOnceIdle) {
+  const Process setup = StartSetup(kKit);
+  const ChooserWindow w = WaitForChooser(setup);
+  const std::vector<std::wstring> expected = {L"m: [chooser]", L"n: []", L"r:", L"w: [share]"};
+  const auto hasAll = [&](const std::vector<std::wstring>& drives) {
+    for (const std::wstring& entry : expected)
+      if (std::find(drives.begin(), drives.end(), entry) == drives.end()) return false;
+    return true;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return hasAll(w.DriveEntries()); })) << testing::PrintToString(w.DriveEntries());
+  EXPECT_NE(FocusOf(w.form), w.drives) << "nothing has touched the box";
+  EXPECT_FALSE(FindProcessWindow(setup.Id(), L"ComboLBox"));
+  EXPECT_EQ(w.Drive(), L"m: [chooser]");
+}
+
 // Opening folders: the field follows the list, whichever way the entry is opened; the unpacker
 // then starts in the folder the list showed last, while the kit's files stay those of the start.
 class Opening : public Chooser, public testing::WithParamInterface<Open> {};
