@@ -65,8 +65,8 @@ class TForm : public TObject {
   // pointers: a form binds a few, all known when it is compiled.
   template <typename Control>
   void BindField(const wchar_t* name, Control*& field) {
-    fields_.push_back({name, &field, [](TControl* control, void* field) {
-                         return (*static_cast<Control**>(field) = dynamic_cast<Control*>(control)) != nullptr;
+    fields_.push_back({name, &field, [](TControl* control, void* target) {
+                         return (*static_cast<Control**>(target) = dynamic_cast<Control*>(control)) != nullptr;
                        }});
   }
   // A handler is a method of the derived form, called on this form.
@@ -97,7 +97,7 @@ class TForm : public TObject {
   struct FieldBinding {
     const wchar_t* name;
     void* field;  // a pointer to the derived form's Control* member
-    bool (*bind)(TControl* control, void* field);  // sets the field; false when the class differs
+    bool (*bind)(TControl* control, void* target);  // sets the field; false when the class differs
   };
   using Method = void (TForm::*)(TObject* Sender);
   struct HandlerBinding {
