@@ -54,7 +54,7 @@ session='
 set -euo pipefail
 cd "$1"; timer=$2 runs=$3 step_runs=$4 traces=$5 setup=$6 floor=$7; shift 7
 "$WINE64" "$timer" "$runs" "$@"
-markers="user32.CreateWindowExW;user32.ShowWindow;user32.UpdateWindow;user32.GetMessageW;user32.GetSystemMetrics;user32.LoadCursorW"
+markers="user32.CreateWindowExW;user32.ShowWindow;user32.UpdateWindow;user32.GetMessageW;user32.MsgWaitForMultipleObjectsEx;user32.GetSystemMetrics;user32.LoadCursorW"
 "$WINE64" reg add "HKCU\\Software\\Wine\\Debug" /v RelayInclude /d "$markers" /f >/dev/null 2>&1
 for i in $(seq "$step_runs"); do
   for name in setup floor; do

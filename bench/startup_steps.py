@@ -5,8 +5,8 @@
 
 Each TRACE is the output of one start under WINEDEBUG=+timestamp,+loaddll,+relay with the relay
 limited to the marker calls (bench/startup.sh sets that up): CreateWindowExW, ShowWindow,
-UpdateWindow, GetMessageW. Only calls made by the program itself count. Prints, per program, the
-median milliseconds of each step over its traces:
+UpdateWindow, GetMessageW, MsgWaitForMultipleObjectsEx. Only calls made by the program itself count.
+Prints, per program, the median milliseconds of each step over its traces:
 
   to the entry      process creation, DLLs, runtime start-up, until the program's first marker
   before the window what the program does before it creates its main window (for setup: the
@@ -15,7 +15,7 @@ median milliseconds of each step over its traces:
   controls          creating its child windows
   before the show   what comes between the last child and the show (names, entries, drives)
   show              ShowWindow of the main window
-  paint, idle       from there until the program waits for input
+  paint, idle       from there until the program first waits for input
 """
 import re
 import statistics
@@ -24,7 +24,7 @@ import sys
 STEPS = ["to the entry", "before the window", "the window", "controls", "before the show", "show",
          "paint, idle"]
 CALL = re.compile(r'^(\d+\.\d+):[0-9a-f]+:Call user32\.(\w+)\((.*)\) ret=([0-9a-f]+)$')
-RET = re.compile(r'^(\d+\.\d+):[0-9a-f]+:Ret  user32\.(\w+)\(\) retval=\w+ ret=([0-9a-f]+)$')
+RET = re.compile(r'^(\d+\.\d+):[0-9a-f]+:Ret  user32\.(\w+)\(\) retval=(\w+) ret=([0-9a-f]+)$')
 LOADED = re.compile(r'^(\d+\.\d+):.*loaddll:\w+ Loaded L"([^"]+\.exe)" at ([0-9A-Fa-f]+)')
 CHILD_CLASSES = {"Button", "ListBox", "ComboBox", "Edit"}
 
@@ -46,10 +46,12 @@ def steps_of(path):
         caller = int(m.groups()[-1], 16)
         if not base <= caller < base + 0x4000000:  # made by another DLL, not by the program
             continue
-        cls = ""
+        cls = ""  # the class a window is made of; what a call returned
         if m.re is CALL and m.group(2) == "CreateWindowExW":
             found = re.search(r'L"([^"]*)"', m.group(3))
             cls = found.group(1) if found else ""
+        elif m.re is RET:
+            cls = m.group(3)
         events.append((float(m.group(1)), "call" if m.re is CALL else "ret", m.group(2), cls))
     if start is None or not events:
         return None
@@ -67,9 +69,14 @@ def steps_of(path):
     main = [c for c in created if c[2] not in CHILD_CLASSES and c[2] != "TApplication"]
     children = [c for c in created if c[2] in CHILD_CLASSES]
     shows = [t for t, kind, fn, _ in events if fn == "ShowWindow"]
-    # Idle: the first time the program asks for a message and nothing follows for a while.
+    # Idle: the first time the program waits for a message, as WaitForInputIdle sees it: a
+    # GetMessageW that waits, or a MsgWaitForMultipleObjectsEx that finds none (WAIT_TIMEOUT);
+    # work the program leaves for then comes after.
     waits = [t for i, (t, kind, fn, _) in enumerate(events)
-             if fn == "GetMessageW" and kind == "call" and (i + 1 == len(events) or events[i + 1][0] - t > 0.2)]
+             if fn == "GetMessageW" and kind == "call" and (i + 1 == len(events) or events[i + 1][0] - t >= 0.005)]
+    waits += [events[i - 1][0] for i, (t, kind, fn, returned) in enumerate(events)
+              if fn == "MsgWaitForMultipleObjectsEx" and kind == "ret" and int(returned, 16) == 0x102]
+    waits.sort()
     if not main or not children or len(shows) < 2 or not waits:
         return None
     show_call, show_ret = shows[-2], shows[-1]  # the main window's, the last one

@@ -9,7 +9,7 @@
 //       enumerate MEDIAN_MS
 //       open MEDIAN_MS
 //   chooser_bench drivetypes   asks the system for the type of each drive, nothing else
-//   chooser_bench drivebox     shows the window once: the drive box reads its drives
+//   chooser_bench drivebox     shows the window once and drops the drive box down: it reads its drives
 #include <ui/application.h>
 #include <ui/controls.h>
 #include <ui/file_controls.h>
@@ -30,13 +30,15 @@ class TBenchForm : public ui::TForm {
     BindField(L"DriveComboBox1", DriveComboBox1);
     BindField(L"Edit1", Edit1);
     // As in the setup window: the field follows the list.
-    BindHandler(L"DirectoryListBox1Change", [this](ui::TObject*) { Edit1->SetText(DirectoryListBox1->Directory()); });
+    BindHandler(L"DirectoryListBox1Change", &TBenchForm::DirectoryListBox1Change);
     LoadLayout(L"TBENCHFORM");
   }
 
   ui::TDirectoryListBox* DirectoryListBox1 = nullptr;
   ui::TDriveComboBox* DriveComboBox1 = nullptr;
   ui::TEdit* Edit1 = nullptr;
+
+  void DirectoryListBox1Change(ui::TObject*) { Edit1->SetText(DirectoryListBox1->Directory()); }
 };
 
 double Milliseconds() {
@@ -128,7 +130,12 @@ int DriveBox() {
   application.CreateForm(form);
   form->Show();
   Drain();
-  const LRESULT drives = SendMessageW(form->DriveComboBox1->Handle(), CB_GETCOUNT, 0, 0);
+  // Dropped down, the box has read every drive.
+  const HWND box = form->DriveComboBox1->Handle();
+  SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
+  Drain();
+  SendMessageW(box, CB_SHOWDROPDOWN, FALSE, 0);
+  const LRESULT drives = SendMessageW(box, CB_GETCOUNT, 0, 0);
   std::printf("drives %ld\n", static_cast<long>(drives));
   return drives > 0 ? 0 : 1;
 }

@@ -45,12 +45,12 @@ TForm1::TForm1(ui::TApplication& application) : TForm(application) {
   BindField(L"Label1", Label1);
   BindField(L"Edit1", Edit1);
   BindField(L"Label2", Label2);
-  BindHandler(L"SpeedButton2Click", [this](ui::TObject* s) { SpeedButton2Click(s); });
-  BindHandler(L"SpeedButton1Click", [this](ui::TObject* s) { SpeedButton1Click(s); });
-  BindHandler(L"DriveComboBox1Change", [this](ui::TObject* s) { DriveComboBox1Change(s); });
-  BindHandler(L"DirectoryListBox1Change", [this](ui::TObject* s) { DirectoryListBox1Change(s); });
-  BindHandler(L"FormCreate", [this](ui::TObject* s) { FormCreate(s); });
-  BindHandler(L"FormDestroy", [this](ui::TObject* s) { FormDestroy(s); });
+  BindHandler(L"SpeedButton2Click", &TForm1::SpeedButton2Click);
+  BindHandler(L"SpeedButton1Click", &TForm1::SpeedButton1Click);
+  BindHandler(L"DriveComboBox1Change", &TForm1::DriveComboBox1Change);
+  BindHandler(L"DirectoryListBox1Change", &TForm1::DirectoryListBox1Change);
+  BindHandler(L"FormCreate", &TForm1::FormCreate);
+  BindHandler(L"FormDestroy", &TForm1::FormDestroy);
   LoadLayout(L"TFORM1");
 }
 

@@ -69,7 +69,21 @@ int TApplication::Run() {
   main->Show();
 
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+  bool idle = false;
+  for (;;) {
+    if (idle) {
+      if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
+    } else if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      // The first time no message waits, the window is drawn and the user can act: what was left
+      // for then is done now. First a wait, though it returns at once: a wait, not a peek, is what
+      // the system counts as the program being idle (WaitForInputIdle), so the start is over.
+      MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+      idle = true;
+      main->Idle();
+      continue;
+    } else if (msg.message == WM_QUIT) {
+      break;
+    }
     if (main->PreTranslateMessage(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);

@@ -31,8 +31,8 @@ class TApplication : public TObject {
     Adopt(std::move(form));
   }
 
-  // Shows the main form, runs the event loop until the termination request, tears down.
-  // Returns the process's exit code.
+  // Shows the main form, runs the event loop until the termination request (the first time no
+  // message waits, the main form's Idle), tears down. Returns the process's exit code.
   int Run();
 
   // Posts the quit message and returns at once.

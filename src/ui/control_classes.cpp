@@ -3,28 +3,34 @@
 #include "controls.h"
 #include "file_controls.h"
 
-#include <functional>
-#include <map>
-#include <type_traits>
-
 namespace ui {
 
+namespace {
+
+template <typename Control>
+std::unique_ptr<TControl> Make(TForm& owner, const std::wstring& name) {
+  return std::make_unique<Control>(owner, name);
+}
+
+// The classes a layout may name: a constant table, searched in turn (a handful of entries).
+constexpr struct {
+  const wchar_t* name;
+  std::unique_ptr<TControl> (*make)(TForm&, const std::wstring&);
+} kControlClasses[] = {
+    {L"TImage", Make<TImage>},
+    {L"TLabel", Make<TLabel>},
+    {L"TSpeedButton", Make<TSpeedButton>},
+    {L"TEdit", Make<TEdit>},
+    {L"TDirectoryListBox", Make<TDirectoryListBox>},
+    {L"TDriveComboBox", Make<TDriveComboBox>},
+};
+
+}  // namespace
+
 std::unique_ptr<TControl> CreateControl(const std::wstring& className, TForm& owner, const std::wstring& name) {
-  using Factory = std::function<std::unique_ptr<TControl>(TForm&, const std::wstring&)>;
-  const auto make = [](auto* tag) -> Factory {
-    using T = std::remove_pointer_t<decltype(tag)>;
-    return [](TForm& owner, const std::wstring& name) { return std::make_unique<T>(owner, name); };
-  };
-  static const std::map<std::wstring, Factory> factories = {
-      {L"TImage", make(static_cast<TImage*>(nullptr))},
-      {L"TLabel", make(static_cast<TLabel*>(nullptr))},
-      {L"TSpeedButton", make(static_cast<TSpeedButton*>(nullptr))},
-      {L"TEdit", make(static_cast<TEdit*>(nullptr))},
-      {L"TDirectoryListBox", make(static_cast<TDirectoryListBox*>(nullptr))},
-      {L"TDriveComboBox", make(static_cast<TDriveComboBox*>(nullptr))},
-  };
-  const auto found = factories.find(className);
-  return found == factories.end() ? nullptr : found->second(owner, name);
+  for (const auto& controlClass : kControlClasses)
+    if (className == controlClass.name) return controlClass.make(owner, name);
+  return nullptr;
 }
 
 }  // namespace ui

@@ -7,17 +7,19 @@
 #include <core/text.h>
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
 namespace ui {
 
 COLORREF LayoutColor(const core::LayoutProperty& p) {
-  static const std::map<std::wstring, int> systemColors = {
-      {L"clBtnFace", COLOR_BTNFACE}, {L"clWindow", COLOR_WINDOW}, {L"clWindowText", COLOR_WINDOWTEXT},
-      {L"clBtnText", COLOR_BTNTEXT}, {L"clHighlight", COLOR_HIGHLIGHT}, {L"clGrayText", COLOR_GRAYTEXT}};
-  if (const auto found = systemColors.find(p.value); found != systemColors.end())
-    return GetSysColor(found->second);
+  static constexpr struct {
+    const wchar_t* name;
+    int index;
+  } systemColors[] = {{L"clBtnFace", COLOR_BTNFACE},     {L"clWindow", COLOR_WINDOW},
+                      {L"clWindowText", COLOR_WINDOWTEXT}, {L"clBtnText", COLOR_BTNTEXT},
+                      {L"clHighlight", COLOR_HIGHLIGHT}, {L"clGrayText", COLOR_GRAYTEXT}};
+  for (const auto& color : systemColors)
+    if (p.value == color.name) return GetSysColor(color.index);
   // $BBGGRR, as COLORREF stores it.
   if (p.value.size() == 7 && p.value[0] == L'$') {
     const core::LayoutProperty hex{p.name, L"x:" + p.value.substr(1), p.line};

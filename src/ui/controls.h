@@ -1,6 +1,7 @@
 #pragma once
 // The controls a layout can name. Each is created by the form from its layout entry: settings
-// first, then its native window (windowed controls), then Loaded(); Showing() at the first show.
+// first, then its native window (windowed controls), then Loaded(); Showing() at the first show,
+// Idle() once the shown window is first idle.
 #include "classes.h"
 #include "win32.h"
 
@@ -36,6 +37,8 @@ class TControl : public TObject {
   virtual void CreateHandle() {}
   virtual void Loaded() {}
   virtual void Showing() {}
+  // Once, when the shown window is first idle (drawn, no message waiting): for what can wait.
+  virtual void Idle() {}
 
   // Windowless controls draw themselves onto the form.
   virtual bool Windowless() const { return true; }

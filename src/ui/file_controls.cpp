@@ -161,6 +161,22 @@ class NetworkConnections {
   decltype(&WNetGetConnectionW) get_ = nullptr;
 };
 
+// The drive's entry as the system describes it; none for a letter the box does not list.
+std::optional<core::DriveEntry> ReadDrive(wchar_t letter, NetworkConnections& connections) {
+  const wchar_t root[] = {letter, L':', L'\\', L'\0'};
+  core::DriveInfo drive;
+  drive.letter = letter;
+  drive.type = core::DriveTypeFromCode(GetDriveTypeW(root));
+  if (!core::IsListed(drive.type)) return std::nullopt;
+  if (drive.type == core::DriveType::network) {
+    const auto [result, name] = connections.Ask(letter);
+    core::TakeConnectionAnswer(drive, result, name);
+  }
+  // Never for a removable drive (its medium is not touched) nor for a dead share.
+  if (core::NeedsLabel(drive)) drive.label = VolumeLabel(root);
+  return core::MakeDriveEntry(drive);
+}
+
 }  // namespace
 
 // ---- TDirectoryListBox ----------------------------------------------------------------------
@@ -301,40 +317,48 @@ void TDriveComboBox::CreateHandle() {
               L"", bounds_.height * 12);
 }
 
-// The drives are read once, at the first show; then the box takes its drive and says so.
+// At the first show the box takes its drive and says so. Its entry is all the closed box shows.
 void TDriveComboBox::Showing() {
-  BuildEntries();
+  NetworkConnections connections;
+  if (drive_)
+    if (const std::optional<core::DriveEntry> own = ReadDrive(drive_, connections)) entries_.push_back(*own);
+  FillBox();
   Raise(onChange_);
 }
 
-void TDriveComboBox::BuildEntries() {
+void TDriveComboBox::Idle() { CompleteEntries(); }
+
+void TDriveComboBox::CompleteEntries() {
+  if (complete_) return;
+  complete_ = true;
   const DWORD present = GetLogicalDrives();
   NetworkConnections connections;
+  std::vector<core::DriveEntry> entries;
   for (wchar_t letter = L'a'; letter <= L'z'; ++letter) {
     if (!(present & (1u << (letter - L'a')))) continue;
-    const wchar_t root[] = {letter, L':', L'\\', L'\0'};
-    core::DriveInfo drive;
-    drive.letter = letter;
-    drive.type = core::DriveTypeFromCode(GetDriveTypeW(root));
-    if (!core::IsListed(drive.type)) continue;
-    if (drive.type == core::DriveType::network) {
-      const auto [result, name] = connections.Ask(letter);
-      core::TakeConnectionAnswer(drive, result, name);
+    if (!entries_.empty() && entries_.front().letter == letter) {
+      entries.push_back(entries_.front());  // the box's own, read at the show
+    } else if (const std::optional<core::DriveEntry> entry = ReadDrive(letter, connections)) {
+      entries.push_back(*entry);
     }
-    // Never for a removable drive (its medium is not touched) nor for a dead share.
-    if (core::NeedsLabel(drive)) drive.label = VolumeLabel(root);
-    entries_.push_back(core::MakeDriveEntry(drive));
   }
+  entries_ = std::move(entries);
+  FillBox();
 
   // The drop-down list as wide as its widest entry, so that labels and share names show whole.
   WindowDC dc(Handle());
   int widest = 0;
-  for (const core::DriveEntry& entry : entries_) {
-    SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.text.c_str()));
+  for (const core::DriveEntry& entry : entries_)
     widest = std::max(widest, RunsWidth(dc, entry.text, Owner().TextRuns(dc, entry.text)));
-  }
   const int margins = Owner().Scaled(2 + kPictureSize + 4 + 4) + GetSystemMetrics(SM_CXVSCROLL);
   SendMessageW(Handle(), CB_SETDROPPEDWIDTH, std::max(bounds_.width, widest + margins), 0);
+}
+
+// The entries as the box's strings, its own drive's selected.
+void TDriveComboBox::FillBox() {
+  SendMessageW(Handle(), CB_RESETCONTENT, 0, 0);
+  for (const core::DriveEntry& entry : entries_)
+    SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.text.c_str()));
   const auto own = std::find_if(entries_.begin(), entries_.end(),
                                 [this](const core::DriveEntry& entry) { return entry.letter == drive_; });
   SendMessageW(Handle(), CB_SETCURSEL, own == entries_.end() ? -1 : own - entries_.begin(), 0);
@@ -362,6 +386,8 @@ LRESULT TDriveComboBox::Notify(UINT msg, WPARAM wParam, LPARAM lParam) {
       DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
     case WM_COMMAND:
+      // Before the user can see or choose another drive's entry.
+      if (HIWORD(wParam) == CBN_SETFOCUS || HIWORD(wParam) == CBN_DROPDOWN) CompleteEntries();
       // A selection by mouse or keyboard; the event only when it takes another drive.
       if (HIWORD(wParam) == CBN_SELCHANGE) {
         const LRESULT index = SendMessageW(Handle(), CB_GETCURSEL, 0, 0);

@@ -53,13 +53,17 @@ class TDirectoryListBox : public TControl {
   TNotifyEvent onChange_;
 };
 
-// The drives of the machine, one entry each, read once at the first show.
+// The drives of the machine, one entry each, read once. At the first show only the box's own
+// drive is read, the entry the closed box shows; the others, which take the system a while each
+// (a label, a network share), when the window is first idle, or before that when the box takes
+// the focus or drops down.
 class TDriveComboBox : public TControl {
  public:
   TDriveComboBox(TForm& owner, std::wstring name);
   void SetProperty(const core::LayoutProperty& p) override;
   void CreateHandle() override;
   void Showing() override;
+  void Idle() override;
   bool Windowless() const override { return false; }
   LRESULT Notify(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -68,11 +72,13 @@ class TDriveComboBox : public TControl {
   wchar_t Drive() const { return drive_; }
 
  private:
-  void BuildEntries();
+  void CompleteEntries();
+  void FillBox();
   void DrawItem(const DRAWITEMSTRUCT& item) const;
 
   wchar_t drive_ = 0;
-  std::vector<core::DriveEntry> entries_;
+  std::vector<core::DriveEntry> entries_;  // the box's own drive alone until complete
+  bool complete_ = false;
   TNotifyEvent onChange_;
 };
 

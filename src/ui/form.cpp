@@ -65,8 +65,9 @@ void TForm::LoadLayout(const wchar_t* resourceName) {
 
   for (const core::LayoutObject& object : layout.controls) {
     std::unique_ptr<TControl> control = CreateControl(object.className, *this, object.name);
-    const auto binder = fieldBinders_.find(object.name);
-    if (!control || binder == fieldBinders_.end() || !binder->second(control.get())) {
+    const auto field = std::find_if(fields_.begin(), fields_.end(),
+                                    [&](const FieldBinding& f) { return object.name == f.name; });
+    if (!control || field == fields_.end() || !field->bind(control.get(), field->field)) {
       throw core::LayoutError(core::AsciiText(object.name) + " of class " + core::AsciiText(object.className) +
                                   " is not a control of this window", object.line);
     }
@@ -77,10 +78,10 @@ void TForm::LoadLayout(const wchar_t* resourceName) {
     controls_.back()->CreateHandle();
   }
   // Every control of the layout is bound by now; each field needs one of them.
-  for (const auto& [name, binder] : fieldBinders_) {
+  for (const FieldBinding& field : fields_) {
     bool found = false;
-    for (const core::LayoutObject& object : layout.controls) found = found || object.name == name;
-    if (!found) throw core::LayoutError("it has no control named " + core::AsciiText(name));
+    for (const core::LayoutObject& object : layout.controls) found = found || object.name == field.name;
+    if (!found) throw core::LayoutError("it has no control named " + core::AsciiText(field.name));
   }
   for (const auto& control : controls_) control->Loaded();
 
@@ -136,12 +137,12 @@ void TForm::ApplyFormSettings(const core::LayoutObject& object) {
     throw core::LayoutError("the window needs its client size, PixelsPerInch and TextHeight");
 }
 
-TNotifyEvent TForm::Handler(const core::LayoutProperty& p) const {
-  const auto found = handlers_.find(p.value);
-  if (found == handlers_.end()) {
-    throw core::LayoutError("no handler named " + core::AsciiText(p.value), p.line);
+TNotifyEvent TForm::Handler(const core::LayoutProperty& p) {
+  for (const HandlerBinding& handler : handlers_) {
+    if (p.value == handler.name)
+      return [this, method = handler.method](TObject* sender) { (this->*method)(sender); };
   }
-  return found->second;
+  throw core::LayoutError("no handler named " + core::AsciiText(p.value), p.line);
 }
 
 void TForm::MakeFont() {
@@ -228,6 +229,14 @@ void TForm::Show() {
   }
   ShowWindow(Handle(), SW_SHOW);
   UpdateWindow(Handle());
+}
+
+void TForm::Idle() {
+  try {
+    for (const auto& control : controls_) control->Idle();
+  } catch (...) {
+    application_.HandleException();
+  }
 }
 
 void TForm::BeforeDestruction() {

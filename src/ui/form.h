@@ -8,7 +8,6 @@
 #include <core/layout.h>
 #include <core/scaling.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +30,9 @@ class TForm : public TObject {
   // First show: the controls learn that they are showing (and fill themselves), then visible,
   // drawn once. The window was placed when it was made.
   void Show();
+  // Once, when the application first finds no message waiting after the show: the controls' work
+  // that could wait.
+  void Idle();
   // Hide, then the destruction handler; run once by the application's teardown.
   void BeforeDestruction();
   // The close command of the caption, Alt+F4 and the taskbar: the termination request.
@@ -59,14 +61,19 @@ class TForm : public TObject {
   void PaintBackground(HDC dc, POINT origin, const TControl* upTo) const;
 
  protected:
+  // The derived form's fields and handlers, by the names the layout gives them. Kept as plain
+  // pointers: a form binds a few, all known when it is compiled.
   template <typename Control>
   void BindField(const wchar_t* name, Control*& field) {
-    fieldBinders_[name] = [&field](TControl* control) {
-      field = dynamic_cast<Control*>(control);
-      return field != nullptr;
-    };
+    fields_.push_back({name, &field, [](TControl* control, void* target) {
+                         return (*static_cast<Control**>(target) = dynamic_cast<Control*>(control)) != nullptr;
+                       }});
   }
-  void BindHandler(const wchar_t* name, TNotifyEvent handler) { handlers_[name] = std::move(handler); }
+  // A handler is a method of the derived form, called on this form.
+  template <typename Form>
+  void BindHandler(const wchar_t* name, void (Form::*handler)(TObject* Sender)) {
+    handlers_.push_back({name, static_cast<Method>(handler)});
+  }
 
   // Reads the layout resource, creates the window and its controls, then raises OnCreate.
   // Throws Exception when the layout cannot be read; nothing is shown then.
@@ -82,13 +89,23 @@ class TForm : public TObject {
   void Paint();
   void FocusNext(bool backwards);
   std::vector<TControl*> TabOrder() const;
-  TNotifyEvent Handler(const core::LayoutProperty& p) const;
+  TNotifyEvent Handler(const core::LayoutProperty& p);
   static LRESULT CALLBACK StaticWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
   TApplication& application_;
   WindowHandle handle_;
-  std::map<std::wstring, std::function<bool(TControl*)>> fieldBinders_;
-  std::map<std::wstring, TNotifyEvent> handlers_;
+  struct FieldBinding {
+    const wchar_t* name;
+    void* field;  // a pointer to the derived form's Control* member
+    bool (*bind)(TControl* control, void* target);  // sets the field; false when the class differs
+  };
+  using Method = void (TForm::*)(TObject* Sender);
+  struct HandlerBinding {
+    const wchar_t* name;
+    Method method;
+  };
+  std::vector<FieldBinding> fields_;
+  std::vector<HandlerBinding> handlers_;
   std::vector<std::unique_ptr<TControl>> controls_;  // in layout order: creation and stacking
 
   // Settings from the layout.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -182,25 +183,42 @@ class Chooser : public testing::Test {
     }
   }
 
+  // The drive box dropped down by a click.
+  static HWND DropDown(const ChooserWindow& w, DWORD processId) {
+    ClickMiddle(w.drives);
+    HWND dropDown = nullptr;
+    if (!WaitUntil([&] { return (dropDown = FindProcessWindow(processId, L"ComboLBox")) != nullptr; }))
+      throw std::runtime_error("the drive box does not drop down");
+    return dropDown;
+  }
+
+  static std::vector<std::wstring> DroppedEntries(HWND dropDown) {
+    return Strings(dropDown, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT);
+  }
+
+  // The drive is looked for where the user sees it: in the box once it has the focus, or in its
+  // dropped-down list.
   static void ChooseDrive(const ChooserWindow& w, wchar_t letter, Choose how, DWORD processId) {
-    const std::vector<std::wstring> drives = w.DriveEntries();
-    const auto found = std::find_if(drives.begin(), drives.end(),
-                                    [letter](const std::wstring& d) { return !d.empty() && d[0] == letter; });
-    if (found == drives.end()) throw std::runtime_error("the drive box has no such drive");
+    const auto row = [letter](const std::vector<std::wstring>& drives) -> std::optional<int> {
+      for (size_t i = 0; i < drives.size(); ++i)
+        if (!drives[i].empty() && drives[i][0] == letter) return static_cast<int>(i);
+      return std::nullopt;
+    };
     if (how == Choose::TypeLetter) {
       for (int tab = 0; tab < 3 && FocusOf(w.form) != w.drives; ++tab) {
         PressKeys({VK_TAB});
         WaitUntil([&] { return FocusOf(w.form) == w.drives; }, 1s);
       }
       if (FocusOf(w.form) != w.drives) throw std::runtime_error("Tab does not reach the drive box");
+      if (!WaitUntil([&] { return row(w.DriveEntries()).has_value(); }))
+        throw std::runtime_error("the drive box has no such drive");
       TypeText(std::wstring(1, letter));
       return;
     }
-    ClickMiddle(w.drives);
-    HWND dropDown = nullptr;
-    if (!WaitUntil([&] { return (dropDown = FindProcessWindow(processId, L"ComboLBox")) != nullptr; }))
-      throw std::runtime_error("the drive box does not drop down");
-    ClickAt(RowOnScreen(dropDown, static_cast<int>(found - drives.begin())));
+    const HWND dropDown = DropDown(w, processId);
+    const std::optional<int> found = row(DroppedEntries(dropDown));
+    if (!found) throw std::runtime_error("the drive box has no such drive");
+    ClickAt(RowOnScreen(dropDown, *found));
   }
 
   // The message box, read once it shows its icon: it paints after it appears, and after it has
@@ -237,7 +255,8 @@ class Chooser : public testing::Test {
 };
 
 // At start: the list shows the working directory and highlights it, the drive box its drive, the
-// field "C:\"; the drive box's entries follow the drive types, without touching the removable one.
+// field "C:\"; dropped down at once, the drive box shows every drive's entry as its type has it,
+// without touching the removable one, in a list wide enough for the widest; closed, its own again.
 TEST_F(Chooser, StartShowsTheWorkingDirectoryItsDriveAndTheFieldsStartValue) {
   const Process setup = StartSetup(kKit);
   const ChooserWindow w = WaitForChooser(setup);
@@ -246,13 +265,41 @@ TEST_F(Chooser, StartShowsTheWorkingDirectoryItsDriveAndTheFieldsStartValue) {
   EXPECT_EQ(w.Highlighted(), kKitHighlighted);
   EXPECT_EQ(w.Field(), L"C:\\");
   EXPECT_EQ(w.Drive(), L"m: [chooser]");
-  const std::vector<std::wstring> drives = w.DriveEntries();
+
+  const HWND dropDown = DropDown(w, setup.Id());
+  const std::vector<std::wstring> drives = DroppedEntries(dropDown);
+  EXPECT_NE(std::find(drives.begin(), drives.end(), L"m: [chooser]"), drives.end()) << "the box's own drive";
   EXPECT_NE(std::find(drives.begin(), drives.end(), L"n: []"), drives.end()) << "a CD-ROM drive without a disc";
   EXPECT_NE(std::find(drives.begin(), drives.end(), L"r:"), drives.end()) << "a removable drive: letter only";
   EXPECT_NE(std::find(drives.begin(), drives.end(), L"w: [share]"), drives.end())
       << "a network drive the network names no share for: its label";
   EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end()));
+  RECT list{}, box{};
+  GetWindowRect(dropDown, &list);
+  GetWindowRect(w.drives, &box);
+  // "m: [chooser]" beside its picture is wider than the closed box.
+  EXPECT_GT(list.right - list.left, box.right - box.left) << "as wide as the widest entry";
+  PressKeys({VK_ESCAPE});
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(dropDown); }));
+  EXPECT_EQ(w.Drive(), L"m: [chooser]");
   EXPECT_FALSE(WaitForMessageBox(setup.Id(), 500ms)) << "the start-up change of drive shows nothing";
+}
+
+// Left alone, the drive box has every drive's entry once the window is idle: what automation reads
+// from the closed box is what it shows dropped down.
+TEST_F(Chooser, DriveBoxLeftAloneListsEveryDriveOnceIdle) {
+  const Process setup = StartSetup(kKit);
+  const ChooserWindow w = WaitForChooser(setup);
+  const std::vector<std::wstring> expected = {L"m: [chooser]", L"n: []", L"r:", L"w: [share]"};
+  const auto hasAll = [&](const std::vector<std::wstring>& drives) {
+    for (const std::wstring& entry : expected)
+      if (std::find(drives.begin(), drives.end(), entry) == drives.end()) return false;
+    return true;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return hasAll(w.DriveEntries()); })) << testing::PrintToString(w.DriveEntries());
+  EXPECT_NE(FocusOf(w.form), w.drives) << "nothing has touched the box";
+  EXPECT_FALSE(FindProcessWindow(setup.Id(), L"ComboLBox"));
+  EXPECT_EQ(w.Drive(), L"m: [chooser]");
 }
 
 // Opening folders: the field follows the list, whichever way the entry is opened; the unpacker
