@@ -71,15 +71,23 @@ set -euo pipefail
 bin=$1 work=$2 rounds=$3 results=$4
 dos() { "$WINE64" winepath -w "$1" 2>/dev/null | tr -d "\r"; }
 timer=$(dos "$bin/bench/unpack_timer.exe")
+unpacker() { # NAME ROUND
+  rm -rf "$work/out"; sync
+  "$WINE64" "$bin/bench/unpack_timer.exe" "$(dos "$results")\\$1.unpacker.$2" "Stiskněte klávesu" \
+    "$kit\\setup.dat" x -y "$kit\\data.dat" "$out\\" </dev/null >/dev/null 2>&1
+}
+floor() { # NAME ROUND
+  rm -rf "$work/out"; sync
+  "$WINE64" "$bin/bench/unpack_timer.exe" "$(dos "$results")\\$1.floor.$2" exit \
+    "$(dos "$bin/bench/unpack_floor.exe")" "$(dos "$work/$1/list.txt")" "$out" </dev/null >/dev/null 2>&1
+}
+# Which of the two goes first alternates from round to round, so that neither always follows the
+# removal of the files of the other product.
 for round in $(seq "$rounds"); do
   for name in large tiny; do
     kit=$(dos "$work/$name/kit") out=$(dos "$work/out")
-    rm -rf "$work/out"; sync
-    "$WINE64" "$bin/bench/unpack_timer.exe" "$(dos "$results")\\$name.unpacker.$round" "Stiskněte klávesu" \
-      "$kit\\setup.dat" x -y "$kit\\data.dat" "$out\\" </dev/null >/dev/null 2>&1
-    rm -rf "$work/out"; sync
-    "$WINE64" "$bin/bench/unpack_timer.exe" "$(dos "$results")\\$name.floor.$round" exit \
-      "$(dos "$bin/bench/unpack_floor.exe")" "$(dos "$work/$name/list.txt")" "$out" </dev/null >/dev/null 2>&1
+    if [ $((round % 2)) = 1 ]; then unpacker "$name" "$round"; floor "$name" "$round"
+    else floor "$name" "$round"; unpacker "$name" "$round"; fi
   done
 done
 '
