@@ -34,14 +34,23 @@ std::vector<std::wstring> Strings(HWND control, UINT count, UINT length, UINT te
       throw std::runtime_error("the list does not answer");
     return static_cast<LRESULT>(result);
   };
-  std::vector<std::wstring> strings;
-  const LRESULT n = send(count, 0, 0);
-  for (LRESULT i = 0; i < n; ++i) {
-    std::wstring s(send(length, i, 0) + 1, L'\0');
-    s.resize(send(text, i, reinterpret_cast<LPARAM>(s.data())));
-    strings.push_back(s);
+  // The program may fill the list again between two questions (the drive box completes itself when
+  // the window is first idle): a read that meets an index gone, or a count changed, starts again.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::vector<std::wstring> strings;
+    const LRESULT n = send(count, 0, 0);
+    bool whole = n >= 0;
+    for (LRESULT i = 0; whole && i < n; ++i) {
+      const LRESULT units = send(length, i, 0);
+      std::wstring s(static_cast<size_t>(std::max<LRESULT>(units, 0)) + 1, L'\0');
+      const LRESULT got = units < 0 ? -1 : send(text, i, reinterpret_cast<LPARAM>(s.data()));
+      whole = got >= 0 && got <= units;
+      s.resize(whole ? static_cast<size_t>(got) : 0);
+      strings.push_back(s);
+    }
+    if (whole && send(count, 0, 0) == n) return strings;
   }
-  return strings;
+  throw std::runtime_error("the list keeps changing");
 }
 
 LRESULT Query(HWND control, UINT msg) {
