@@ -71,8 +71,11 @@ set -euo pipefail
 bin=$1 work=$2 rounds=$3 results=$4
 dos() { "$WINE64" winepath -w "$1" 2>/dev/null | tr -d "\r"; }
 timer=$(dos "$bin/bench/unpack_timer.exe")
+# The archive is read into the page cache first: the floor reads nothing, and this machine drops
+# cold cache pages on its own, so a timing would otherwise now and then include reading the disk.
 unpacker() { # NAME ROUND
   rm -rf "$work/out"; sync
+  cat "$work/$1/kit/data.dat" >/dev/null
   "$WINE64" "$bin/bench/unpack_timer.exe" "$(dos "$results")\\$1.unpacker.$2" "Stiskněte klávesu" \
     "$kit\\setup.dat" x -y "$kit\\data.dat" "$out\\" </dev/null >/dev/null 2>&1
 }
@@ -96,6 +99,7 @@ tests/e2e/with-wine.sh bash -c "$session" session "$bin" "$work" "$rounds" "$res
 for round in $(seq "$rounds"); do
   for name in large tiny; do
     rm -rf "$work/out"; mkdir -p "$work/out"; sync
+    cat "$work/$name/kit/data.dat" >/dev/null
     /usr/bin/time -f "%e %M 0" -o "$results/$name.tar.$round" tar -xzf "$work/$name/kit/data.dat" -C "$work/out"
   done
 done
