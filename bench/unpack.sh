@@ -70,7 +70,6 @@ session='
 set -euo pipefail
 bin=$1 work=$2 rounds=$3 results=$4
 dos() { "$WINE64" winepath -w "$1" 2>/dev/null | tr -d "\r"; }
-timer=$(dos "$bin/bench/unpack_timer.exe")
 # The archive is read into the page cache first: the floor reads nothing, and this machine drops
 # cold cache pages on its own, so a timing would otherwise now and then include reading the disk.
 unpacker() { # NAME ROUND
