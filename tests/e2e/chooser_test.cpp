@@ -66,26 +66,21 @@ void Settle(HWND window) {
   Query(window, WM_NULL);
 }
 
-// Left clicks at a point of the screen. Each input carries the point itself: under Wine a pointer
-// moved by SetCursorPos just before may still be reported at its old place when the button goes
-// down, which turns a double-click into two clicks at two places.
-void ClickAt(POINT point, int clicks = 1) {
+// A left click at a point of the screen as real input, for what posted messages cannot click: a
+// combo box's button and its dropped list, which take the mouse's capture. The input carries the
+// point itself: under Wine a pointer moved by SetCursorPos just before may still be reported at its
+// old place when the button goes down. Entries of the folder list are clicked with ClickClient.
+void ClickAt(POINT point) {
   const auto normalised = [](LONG at, int size) { return static_cast<LONG>((at * 65536LL + size - 1) / size); };
-  INPUT base{};
-  base.type = INPUT_MOUSE;
-  base.mi.dx = normalised(point.x, GetSystemMetrics(SM_CXSCREEN));
-  base.mi.dy = normalised(point.y, GetSystemMetrics(SM_CYSCREEN));
-  std::vector<INPUT> inputs;
-  inputs.push_back(base);
-  inputs.back().mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  for (int i = 0; i < clicks; ++i) {
-    for (const DWORD button : {DWORD{MOUSEEVENTF_LEFTDOWN}, DWORD{MOUSEEVENTF_LEFTUP}}) {
-      inputs.push_back(base);
-      inputs.back().mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | button;
-    }
+  INPUT inputs[3]{};
+  const DWORD flags[] = {0, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
+  for (int i = 0; i < 3; ++i) {
+    inputs[i].type = INPUT_MOUSE;
+    inputs[i].mi.dx = normalised(point.x, GetSystemMetrics(SM_CXSCREEN));
+    inputs[i].mi.dy = normalised(point.y, GetSystemMetrics(SM_CYSCREEN));
+    inputs[i].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags[i];
   }
-  if (SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) != inputs.size())
-    throw std::runtime_error("SendInput failed");
+  if (SendInput(3, inputs, sizeof(INPUT)) != 3) throw std::runtime_error("SendInput failed");
 }
 
 void ClickMiddle(HWND window) {
@@ -108,6 +103,12 @@ POINT RowOnScreen(HWND list, int index) {
   }
   POINT point{client.right / 2, static_cast<LONG>((index - top) * height + height / 2)};
   ClientToScreen(list, &point);
+  return point;
+}
+
+POINT RowInList(HWND list, int index) {
+  POINT point = RowOnScreen(list, index);
+  ScreenToClient(list, &point);
   return point;
 }
 
@@ -172,10 +173,10 @@ class Chooser : public testing::Test {
     const int index = static_cast<int>(found - entries.begin());
     switch (how) {
       case Open::DoubleClick:
-        ClickAt(RowOnScreen(w.list, index), 2);
+        ClickClient(w.list, RowInList(w.list, index), 2);
         break;
       case Open::ClickThenEnter:
-        ClickAt(RowOnScreen(w.list, index));
+        ClickClient(w.list, RowInList(w.list, index));
         if (!WaitUntil([&] { return w.Highlighted() == index; })) throw std::runtime_error("the click highlights nothing");
         PressKeys({VK_RETURN});
         break;

@@ -179,20 +179,26 @@ std::wstring Unescaped(const std::string& value) {
   return Widen(bytes);
 }
 
-void ClickAt(POINT point) {
+void ClickAt(POINT point, int clicks) {
   // A click is posted as the mouse messages that the window under the point would get. Real mouse
   // input (SetCursorPos + SendInput) loses clicks under Wine: every process that handles mouse input
   // moves the X pointer to where it last saw the cursor, and that lags behind, so a click often lands
-  // where the pointer was before (measured: 4 to 8 of 20 clicks in a row). Keys stay real input.
+  // where the pointer was before (measured: 4 to 8 of 20 clicks in a row; a double-click then opens
+  // the entry an earlier click was on). Keys stay real input.
   const HWND hit = WindowFromPoint(point);
   if (!hit) Fail("no window under the point");
   Activate(GetAncestor(hit, GA_ROOT));
   POINT client = point;
   ScreenToClient(hit, &client);
   const LPARAM at = MAKELPARAM(client.x, client.y);
-  if (!PostMessageW(hit, WM_MOUSEMOVE, 0, at) || !PostMessageW(hit, WM_LBUTTONDOWN, MK_LBUTTON, at) ||
-      !PostMessageW(hit, WM_LBUTTONUP, 0, at))
-    FailWithError("PostMessageW");
+  if (!PostMessageW(hit, WM_MOUSEMOVE, 0, at)) FailWithError("PostMessageW");
+  for (int i = 0; i < clicks; ++i) {
+    // The second press of a double-click reaches a window whose class asks for them as such.
+    const UINT press = i % 2 == 1 && (GetClassLongPtrW(hit, GCL_STYLE) & CS_DBLCLKS) ? WM_LBUTTONDBLCLK
+                                                                                  : WM_LBUTTONDOWN;
+    if (!PostMessageW(hit, press, MK_LBUTTON, at) || !PostMessageW(hit, WM_LBUTTONUP, 0, at))
+      FailWithError("PostMessageW");
+  }
 }
 
 }  // namespace
@@ -371,14 +377,14 @@ void Activate(HWND window) {
     Fail("the window did not come to the foreground");
 }
 
-void ClickClient(HWND window, POINT clientPoint) {
+void ClickClient(HWND window, POINT clientPoint, int clicks) {
   POINT point = clientPoint;
   ClientToScreen(window, &point);
   const HWND hit = WindowFromPoint(point);
   if (hit != window && !IsChild(window, hit))
     Fail("the point (" + std::to_string(clientPoint.x) + "," + std::to_string(clientPoint.y) +
          ") of the window is covered by a window of class " + Utf8(ClassOf(hit)));
-  ClickAt(point);
+  ClickAt(point, clicks);
 }
 
 void ClickCentre(HWND window) {

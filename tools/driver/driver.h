@@ -123,10 +123,10 @@ HWND FocusOf(HWND window);
 
 // Brings the window to the foreground so that keys reach it.
 void Activate(HWND window);
-// A left click at a point of the window's client area, which must be on the window or one of its
-// children: the window under the point comes to the foreground and gets the mouse's messages for
-// the click (posted: see ClickAt in driver.cpp for why).
-void ClickClient(HWND window, POINT clientPoint);
+// A left click (two: a double-click) at a point of the window's client area, which must be on the
+// window or one of its children: the window under the point comes to the foreground and gets the
+// mouse's messages for the clicks (posted: see ClickAt in driver.cpp for why).
+void ClickClient(HWND window, POINT clientPoint, int clicks = 1);
 // Clicks the middle of a (child) window.
 void ClickCentre(HWND window);
 // Clicks the close box on the window's caption.
