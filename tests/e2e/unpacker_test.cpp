@@ -104,20 +104,26 @@ class Unpacker : public testing::Test {
   }
 };
 
-// Names the unpacker once staged its files under may be ordinary files of a product: each file
-// gets its own bytes, in the target and in a folder below it.
+// Names the unpacker once staged its files under, or names like the place it writes a fresh
+// target's files to, may be ordinary files and folders of a product: each file gets its own bytes,
+// in the target and in a folder below it, into a fresh target and over an older installation.
 TEST_F(Unpacker, EveryEntryGetsItsOwnBytesWhateverItsName) {
   const std::wstring archive = Archive({
       {"~unpack2.tmp", '0', "EVIL"}, {"important.dll", '0', "GOOD"},
       {"sub/~UNPACK1.TMP", '0', "EVIL2"}, {"sub/a.dll", '0', "GOOD2"}, {"sub/~unpack3.tmp", '0', ""},
+      {"~ROZBALOVANI.TMP/", '5', ""}, {"~rozbalovani.tmp/b.dll", '0', "GOOD3"}, {"c.dll", '0', "GOOD4"},
   });
-  const std::wstring target = kRoot + L"\\Hry";
-  EXPECT_EQ(RunToEnd(Command(archive, target)), 0u);
   const std::map<std::wstring, std::string> expected = {
       {L"~unpack2.tmp", "EVIL"}, {L"important.dll", "GOOD"}, {L"sub", "/"},
-      {L"sub\\~UNPACK1.TMP", "EVIL2"}, {L"sub\\a.dll", "GOOD2"}, {L"sub\\~unpack3.tmp", ""}};
-  const auto found = Below(target);
-  EXPECT_TRUE(found == expected) << Listed(found);
+      {L"sub\\~UNPACK1.TMP", "EVIL2"}, {L"sub\\a.dll", "GOOD2"}, {L"sub\\~unpack3.tmp", ""},
+      {L"~ROZBALOVANI.TMP", "/"}, {L"~ROZBALOVANI.TMP\\b.dll", "GOOD3"}, {L"c.dll", "GOOD4"}};
+  const std::wstring target = kRoot + L"\\Hry";
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "over an older installation" : "into a fresh target");
+    EXPECT_EQ(RunToEnd(Command(archive, target)), 0u);
+    const auto found = Below(target);
+    EXPECT_TRUE(found == expected) << Listed(found);
+  }
 }
 
 // The target as the user typed it, read by Windows' rules; a device in it is refused before
@@ -164,28 +170,32 @@ TEST_F(Unpacker, ReadsTheTargetByWindowsRules) {
 }
 
 // Ended from outside while writing the large file, however the run ends, no file is left half
-// written. Into a fresh target the files are written as the archive is checked and held incomplete
-// until its end, so nothing of them stays; Ctrl+C lets the run take away the target folder it made
-// too. Over an older installation, the small file replaces the old one only once the whole archive
-// has checked out, and stays. (Wine ends a process whose console is closed without telling it, as if
-// killed; Windows sends it the control event first.)
+// written under a product's name. Into a fresh target the files are written into a hidden place of
+// the run's own until the archive has checked out: Ctrl+C lets the run take it away, and the target
+// folder it made too; a run killed outright leaves that place alone, and the next run into the same
+// target takes it away first. Over an older installation, the small file replaces the old one only
+// once the whole archive has checked out, and stays. (Wine ends a process whose console is closed
+// without telling it, as if killed; Windows sends it the control event first.)
 TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
   const std::wstring archive = kRoot + L"\\large.dat";
   WriteLargeArchive(archive, uint64_t{1} << 30);
   enum class How { Kill, CloseConsole, CtrlC };
   using Listing = std::map<std::wstring, std::string>;
+  const std::wstring place = L"~rozbalovani.tmp";
   const struct {
     const char* what;
     How how;
     bool older;
-    Listing expected;
+    Listing expected;  // besides the run's place, when it stays
+    bool placeStays;
   } cases[] = {
-      {"killed outright", How::Kill, false, {}},
-      {"its console closed", How::CloseConsole, false, {}},
-      {"Ctrl+C", How::CtrlC, false, {}},
-      {"killed outright over an older installation", How::Kill, true, {{L"a.txt", "small"}}},
-      {"Ctrl+C over an older installation", How::CtrlC, true, {{L"a.txt", "small"}}},
+      {"killed outright", How::Kill, false, {}, true},
+      {"its console closed", How::CloseConsole, false, {}, true},
+      {"Ctrl+C", How::CtrlC, false, {}, false},
+      {"killed outright over an older installation", How::Kill, true, {{L"a.txt", "small"}}, false},
+      {"Ctrl+C over an older installation", How::CtrlC, true, {{L"a.txt", "small"}}, false},
   };
+  const std::wstring next = Archive({{"b.txt", '0', "next"}}, L"next.dat");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::wstring target = kRoot + L"\\Target";
@@ -197,8 +207,8 @@ TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
     const Handle unpacker = StartInOwnConsole(Command(archive, target));
     const HWND console = WaitForUnpackerConsole();
     ASSERT_TRUE(console);
-    ASSERT_TRUE(WaitUntil([&] { return SizeOf(target + L"\\data\\z.bin") > (1 << 20); }, 60s))
-        << "the large file was not being written";
+    const std::wstring large = target + (c.older ? L"" : L"\\" + place) + L"\\data\\z.bin";
+    ASSERT_TRUE(WaitUntil([&] { return SizeOf(large) > (1 << 20); }, 60s)) << "the large file was not being written";
     switch (c.how) {
       case How::Kill: TerminateProcess(unpacker.get(), 9); break;
       case How::CloseConsole: PostMessageW(console, WM_CLOSE, 0, 0); break;
@@ -224,11 +234,21 @@ TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
       // Ended without a word (killed, or its console closed under Wine), the run cannot take its
       // empty folder away.
       if (c.how != How::CtrlC && found.count(L"data") && found[L"data"] == "/") found.erase(L"data");
+      for (auto entry = found.begin(); entry != found.end();) {
+        entry = c.placeStays && entry->first.compare(0, place.size(), place) == 0 ? found.erase(entry) : ++entry;
+      }
       return found;
     };
     EXPECT_TRUE(WaitUntil([&] { return left() == c.expected; })) << Listed(Below(target));
     if (c.how == How::CtrlC && !c.older) {
       EXPECT_EQ(GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES) << "the target folder stayed";
+    }
+    if (c.placeStays) {
+      const Listing found = Below(target);
+      EXPECT_EQ(found.count(place + L"\\data\\z.bin"), 1u) << Listed(found);
+      EXPECT_TRUE(GetFileAttributesW((target + L"\\" + place).c_str()) & FILE_ATTRIBUTE_HIDDEN);
+      EXPECT_EQ(RunToEnd(Command(next, target)), 0u);
+      EXPECT_EQ(Below(target), (Listing{{L"b.txt", "next"}})) << "the next run takes the place away first";
     }
   }
 }

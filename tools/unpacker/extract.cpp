@@ -45,6 +45,7 @@ class Extraction {
       reporter_.Writing(survey_);
       for (const std::unique_ptr<OutputFile>& file : held_) file->Complete();
       held_.clear();
+      output_.Keep();
       if (deferredFrom_ != kNone) SecondReading();
     } catch (...) {
       held_.clear();
@@ -57,9 +58,6 @@ class Extraction {
 
  private:
   static constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
-  // Files the first reading holds open at most: a product's files, well within what a process may
-  // keep open (Wine needs a descriptor for each).
-  static constexpr size_t kMaxHeld = 8192;
 
   // Checks the whole archive and sums what it holds; writes the new files as long as nothing that
   // is already there would be replaced and they fit. They are held incomplete, so that they go
@@ -80,7 +78,7 @@ class Extraction {
       }
       const bool writing = deferredFrom_ == kNone;
       if (entry.kind == Entry::Kind::Folder) {
-        if (writing && !path.parts.empty()) output_.MakeFolder(path.parts);
+        if (writing && !path.parts.empty() && !output_.MakeFolder(path.parts)) deferredFrom_ = index;
         continue;
       }
       ++survey_.files;
@@ -88,9 +86,7 @@ class Extraction {
       survey_.room += (entry.size + cluster - 1) / cluster * cluster;
       if (!writing) continue;
       std::unique_ptr<OutputFile> file;
-      if (survey_.room <= freeRoom_ && held_.size() < kMaxHeld) {
-        file = output_.Create(path.parts, entry.size, false);
-      }
+      if (survey_.room <= freeRoom_) file = output_.Create(path.parts, entry.size, false);
       if (!file) {
         deferredFrom_ = index;
         continue;

@@ -10,8 +10,8 @@
 
 namespace unpacker {
 
-// A file being written under its final name. Destroyed before Complete, it takes itself away;
-// implementations arrange that a process ended outright leaves no incomplete file either.
+// A file being written. Destroyed before Complete, it takes itself away; implementations arrange
+// that a process ended outright leaves no incomplete file under a name of the product either.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
@@ -35,12 +35,17 @@ class Output {
   virtual uint64_t ClusterSize() const = 0;  // the unit of room on its volume
   virtual uint64_t FreeRoom() const = 0;     // free on its volume now
   virtual void MakeTarget() = 0;             // the target folder itself, with missing parents
-  virtual void MakeFolder(const std::vector<std::string>& parts) = 0;  // with missing parents
-  // Creates the file under its final name with missing parents. With `replace`, a file there is
+  // Makes the folder with missing parents. Before Keep it may decline (false): the second reading
+  // makes it then.
+  virtual bool MakeFolder(const std::vector<std::string>& parts) = 0;
+  // Creates the file with missing parents. With `replace` (only after Keep), a file there is
   // replaced, and a failure throws Failure(Write): that file is then skipped and the others are
   // still written. Without it, nothing already there is touched: returns null when the name is
-  // taken or the file cannot be made.
+  // taken, the file cannot be made, or no more incomplete files can be held.
   virtual std::unique_ptr<OutputFile> Create(const std::vector<std::string>& parts, uint64_t size, bool replace) = 0;
+  // The archive is sound and the files made so far complete: they take their final places, and
+  // what is made from now on is made there directly.
+  virtual void Keep() = 0;
   // After a run ended while writing: takes away the folders it made that are still empty.
   virtual void Abandon() = 0;
 };
@@ -66,9 +71,9 @@ struct Summary {
 
 // Extracts every entry. The gzip check covers the whole stream and comes at its very end, so no
 // file that was there before is touched until the whole archive has checked out. The first reading
-// writes new files under their final names as it checks and completes them only at the archive's
-// end; a truncated or corrupt archive, or one that does not fit, throws Failure having taken them
-// away again, so that nothing has changed.
+// writes new files as it checks and completes and keeps them only at the archive's end; a truncated
+// or corrupt archive, or one that does not fit, throws Failure having taken them away again, so
+// that nothing has changed.
 // From the first entry that would replace a file (or that the target cannot take, or that would
 // not fit), the first reading only checks, and a second one writes the rest once the archive is
 // known to be sound. Refused entries are reported in the first reading and skipped. A failure or an

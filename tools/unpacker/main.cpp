@@ -223,8 +223,11 @@ bool MarkForDeletion(HANDLE file, bool remove) {
 
 class WinFile : public unpacker::OutputFile {
  public:
-  WinFile(HANDLE file, std::wstring path, std::wstring shown, bool marked)
-      : file_(file), path_(std::move(path)), shown_(std::move(shown)), marked_(marked) {}
+  // `left`: the bytes still to come; a file that is not marked is closed once they are written.
+  WinFile(HANDLE file, std::wstring path, std::wstring shown, bool marked, uint64_t left)
+      : file_(file), path_(std::move(path)), shown_(std::move(shown)), marked_(marked), left_(left) {
+    CloseIfWhole();
+  }
 
   ~WinFile() override {
     if (completed_) return;
@@ -240,7 +243,9 @@ class WinFile : public unpacker::OutputFile {
       }
       data += written;
       size -= written;
+      left_ -= std::min<uint64_t>(left_, written);
     }
+    CloseIfWhole();
   }
 
   void Complete() override {
@@ -253,7 +258,14 @@ class WinFile : public unpacker::OutputFile {
  private:
   Handle file_;
   std::wstring path_, shown_;  // the "\\?\" path, and the path for messages
+  // A file without the mark need not stay open until the archive has checked out: a staged one
+  // goes with its place, another by its name. Closing it at once holds no descriptor per file.
+  void CloseIfWhole() {
+    if (!marked_ && left_ == 0 && !file_.Close()) throw WriteFailure(L"Soubor nelze zapsat:", shown_, GetLastError());
+  }
+
   bool marked_;                // to be deleted on close until complete
+  uint64_t left_;
   bool completed_ = false;
 };
 
@@ -274,6 +286,42 @@ std::wstring WithoutPrefix(const std::wstring& path) {
   if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + path.substr(8);
   if (path.size() >= 6 && path[5] == L':') return path.substr(4);
   return path;
+}
+
+// The names in a folder, without "." and "..", with their attributes.
+std::vector<std::pair<std::wstring, DWORD>> FolderEntries(const std::wstring& folder) {
+  std::vector<std::pair<std::wstring, DWORD>> entries;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                         nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return entries;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") entries.emplace_back(name, found.dwFileAttributes);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return entries;
+}
+
+// Takes a folder of ours away with everything in it, level by level (a product may nest deeper
+// than a thread's stack would recurse). Links and junctions in it are removed themselves, never
+// followed: what they lead to is not ours.
+void RemoveTree(const std::wstring& top) {
+  std::vector<std::wstring> folders{top};
+  for (size_t i = 0; i < folders.size(); ++i) {
+    for (const auto& [name, attributes] : FolderEntries(folders[i])) {
+      const std::wstring path = folders[i] + L'\\' + name;
+      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        folders.push_back(path);
+      } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveDirectoryW(path.c_str());
+      } else {
+        if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+      }
+    }
+  }
+  for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) RemoveDirectoryW(folder->c_str());
 }
 
 // The target folder, reached through "\\?\" paths so that deep products are not cut at 260
@@ -301,6 +349,7 @@ class TargetFolder : public unpacker::Output {
     root_ = root_.substr(0, volumeLength_) + TrimmedParts(root_.substr(volumeLength_));
     RefuseDevices(target);
     volumeRoot_ = WithoutPrefix(root_.substr(0, volumeLength_)) + L'\\';
+    PrepareStaging();
   }
 
   size_t RootUnits() const override { return root_.size(); }
@@ -321,12 +370,24 @@ class TargetFolder : public unpacker::Output {
 
   void MakeTarget() override { Ensure(root_); }
 
-  void MakeFolder(const std::vector<std::string>& parts) override { Ensure(PathOf(parts, parts.size())); }
+  bool MakeFolder(const std::vector<std::string>& parts) override {
+    if (NamesStaging(parts)) return false;
+    Stage();
+    Ensure(PathOf(parts, parts.size()));
+    return true;
+  }
 
   std::unique_ptr<unpacker::OutputFile> Create(const std::vector<std::string>& parts, uint64_t size,
                                                bool replace) override {
+    if (NamesStaging(parts)) return nullptr;
+    // Descriptors of files held open: a product's files, well within what a process may keep open
+    // (Wine needs one for each).
+    constexpr int kMaxHeld = 8192;
+    const bool marking = staging_.empty() && size > 0;
+    if (!replace && marking && held_ >= kMaxHeld) return nullptr;
     const std::wstring path = PathOf(parts, parts.size());
     try {
+      Stage();
       Ensure(PathOf(parts, parts.size() - 1));
     } catch (const Failure&) {
       if (replace) throw;
@@ -346,8 +407,35 @@ class TargetFolder : public unpacker::Output {
       }
     }
     if (file == INVALID_HANDLE_VALUE) throw WriteFailure(L"Soubor nelze založit:", Shown(parts), GetLastError());
-    // An empty file is complete as soon as it exists.
-    return std::make_unique<WinFile>(file, path, Shown(parts), size > 0 && MarkForDeletion(file, true));
+    // An empty file is complete as soon as it exists; a staged one goes with its place.
+    const bool marked = marking && MarkForDeletion(file, true);
+    if (marked && !replace) ++held_;
+    return std::make_unique<WinFile>(file, path, Shown(parts), marked, size);
+  }
+
+  // The staged files and folders take their places in the target, and the place goes.
+  void Keep() override {
+    if (staging_.empty()) return;
+    const std::wstring staging = std::move(staging_);
+    staging_.clear();
+    known_.clear();
+    if (!staged_) return;
+    for (const auto& [name, attributes] : FolderEntries(staging)) {
+      if (!MoveFileExW((staging + L'\\' + name).c_str(), (root_ + L'\\' + name).c_str(), 0)) {
+        throw WriteFailure(L"Soubor nelze zapsat:", WithoutPrefix(root_ + L'\\' + name), GetLastError());
+      }
+    }
+    RemoveDirectoryW(staging.c_str());
+    // The folders made there are in the target now.
+    std::vector<std::wstring> created;
+    for (const std::wstring& folder : created_) {
+      if (folder.compare(0, staging.size() + 1, staging + L'\\') == 0) {
+        created.push_back(root_ + folder.substr(staging.size()));
+      } else if (folder != staging) {
+        created.push_back(folder);
+      }
+    }
+    created_ = std::move(created);
   }
 
   // The folders this run made that stayed empty, deepest first.
@@ -409,8 +497,45 @@ class TargetFolder : public unpacker::Output {
     }
   }
 
+  // A place of ours, left by a run killed before its archive had checked out, goes first. Into a
+  // target that is new or empty, the first reading then writes into such a place, inside the target
+  // and hidden; Keep moves what it holds into the target once the archive is known to be sound.
+  // Its files need no mark against a run killed while they are incomplete (two requests to the
+  // system a file, each a round trip to the server under Wine): the place goes as a whole, now
+  // when the run fails or is stopped, or at the next run when it is killed.
+  void PrepareStaging() {
+    const std::wstring place = root_ + L'\\' + kStagingName;
+    const DWORD attributes = GetFileAttributesW(place.c_str());
+    const DWORD ours = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & ours) == ours &&
+        !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      RemoveTree(place);
+    }
+    const std::wstring root = root_.size() <= volumeLength_ ? root_ + L'\\' : root_;
+    const DWORD target = GetFileAttributesW(root.c_str());
+    const DWORD error = GetLastError();
+    const bool fresh = target == INVALID_FILE_ATTRIBUTES
+                           ? error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                           : (target & FILE_ATTRIBUTE_DIRECTORY) && FolderEntries(root_).empty();
+    if (fresh) staging_ = place;
+  }
+
+  // The place is made with the first file or folder.
+  void Stage() {
+    if (staging_.empty() || staged_) return;
+    Ensure(staging_);
+    SetFileAttributesW(staging_.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    staged_ = true;
+  }
+
+  // An entry named like the place is written once the place has gone.
+  bool NamesStaging(const std::vector<std::string>& parts) const {
+    return !staging_.empty() && !parts.empty() &&
+           CompareStringOrdinal(win::Widen(parts[0]).c_str(), -1, kStagingName, -1, TRUE) == CSTR_EQUAL;
+  }
+
   std::wstring PathOf(const std::vector<std::string>& parts, size_t count) const {
-    std::wstring path = root_;
+    std::wstring path = staging_.empty() ? root_ : staging_;
     for (size_t i = 0; i < count; ++i) path += L'\\' + win::Widen(parts[i]);
     return path;
   }
@@ -447,6 +572,10 @@ class TargetFolder : public unpacker::Output {
   std::wstring volumeRoot_;  // its volume's root folder, for the room on it
   std::vector<std::wstring> created_;
   std::unordered_set<std::wstring> known_;  // folders that exist: most files share one
+  static constexpr const wchar_t* kStagingName = L"~rozbalovani.tmp";
+  std::wstring staging_;                    // until Keep: the place new files are written to, or empty
+  bool staged_ = false;                     // the place has been made
+  int held_ = 0;                            // files of the first reading held open and marked
 };
 
 class ConsoleReporter : public unpacker::Reporter {

@@ -126,11 +126,14 @@ class MemoryTarget : public Output, public Reporter {
   std::map<std::string, std::string> files;  // complete files: name -> content; some may be there before
   std::map<std::string, std::string> open;   // files being written
   std::vector<std::string> folders;          // made by the run and not taken away
-  std::vector<std::string> events;           // "create NAME", "complete NAME", "target", "writing", "abandon"
+  std::vector<std::string> events;           // "create NAME", "complete NAME", "target", "writing", "keep",
+                                             // "abandon"
   std::vector<std::string> refused, notWritten;
   Survey survey;                             // as Writing got it
   uint64_t cluster = 4096, freeRoom = UINT64_MAX;
   std::string failCreateOf, failWriteOf;     // names whose creation or writing fails
+  std::string declinedFolder;                // a folder that can be made only after Keep
+  bool kept = false;
   uint64_t lastProgressBytes = 0, lastProgressFiles = 0;
 
   size_t RootUnits() const override { return 20; }
@@ -138,8 +141,10 @@ class MemoryTarget : public Output, public Reporter {
   uint64_t FreeRoom() const override { return freeRoom; }
   void MakeTarget() override { events.push_back("target"); }
   // A folder that holds a file was there already.
-  void MakeFolder(const std::vector<std::string>& parts) override {
+  bool MakeFolder(const std::vector<std::string>& parts) override {
+    if (!kept && Join(parts) == declinedFolder) return false;
     if (!Holds(Join(parts))) folders.push_back(Join(parts));
+    return true;
   }
   std::unique_ptr<OutputFile> Create(const std::vector<std::string>& parts, uint64_t, bool replace) override {
     const std::string name = Join(parts);
@@ -147,6 +152,10 @@ class MemoryTarget : public Output, public Reporter {
     if (!replace && (files.count(name) || open.count(name) || name == failCreateOf)) return nullptr;
     if (name == failCreateOf) throw Failure(Failure::Kind::Write, "in use");
     return std::make_unique<File>(*this, name);
+  }
+  void Keep() override {
+    events.push_back("keep");
+    kept = true;
   }
   // Folders made by the run go once nothing is in them.
   void Abandon() override {

@@ -71,7 +71,7 @@ TEST(Extract, WritesEveryFileByteForByteInOneReadingOfAFreshTarget) {
               (std::vector<std::string>{"create readme.txt", "create docs/čtěte mě.txt", "create empty.txt",
                                         "create bin/data.bin", "target", "writing", "complete readme.txt",
                                         "complete docs/čtěte mě.txt", "complete empty.txt",
-                                        "complete bin/data.bin"}));
+                                        "complete bin/data.bin", "keep"}));
     EXPECT_EQ(target.survey.files, 4u);
     EXPECT_EQ(target.survey.bytes, summary.bytes);
     EXPECT_EQ(target.survey.room, 4096u * (1 + 1 + 0 + 74));  // 300,000 B take 74 clusters
@@ -94,9 +94,25 @@ TEST(Extract, ReplacesFilesAlreadyThereOnlyAfterTheWholeArchiveChecksOut) {
   EXPECT_EQ(summary.files, 4u);
   EXPECT_EQ(target.events,
             (std::vector<std::string>{"create readme.txt", "create docs/čtěte mě.txt", "create empty.txt", "target",
-                                      "writing", "complete readme.txt", "complete docs/čtěte mě.txt",
+                                      "writing", "complete readme.txt", "complete docs/čtěte mě.txt", "keep",
                                       "create empty.txt", "complete empty.txt", "create bin/data.bin",
                                       "complete bin/data.bin"}));
+}
+
+// A folder the target cannot make before the check is made by the second reading, and every entry
+// after it is written there.
+TEST(Extract, AFolderDeclinedBeforeTheCheckIsMadeInTheSecondReading) {
+  MemoryTarget target;
+  target.declinedFolder = "docs";
+  int readings = 0;
+  Unpack(TarGz(Product()), target, 7, &readings);
+  EXPECT_EQ(target.files, ProductFiles());
+  EXPECT_EQ(target.folders, (std::vector<std::string>{"docs"}));
+  EXPECT_EQ(readings, 2);
+  EXPECT_EQ(target.events,
+            (std::vector<std::string>{"create readme.txt", "target", "writing", "complete readme.txt", "keep",
+                                      "create docs/čtěte mě.txt", "complete docs/čtěte mě.txt", "create empty.txt",
+                                      "complete empty.txt", "create bin/data.bin", "complete bin/data.bin"}));
 }
 
 TEST(Extract, ReadsEveryWayOfStoringALongName) {
