@@ -221,18 +221,22 @@ bool MarkForDeletion(HANDLE file, bool remove) {
                                          static_cast<FILE_INFORMATION_CLASS>(13)));  // FileDispositionInformation
 }
 
+// How a file goes that does not become complete: the system deletes it on close, as it was marked;
+// it goes with the place it was staged in; or it is deleted by name.
+enum class Undo { Mark, Place, Delete };
+
 class WinFile : public unpacker::OutputFile {
  public:
-  // `left`: the bytes still to come; a file that is not marked is closed once they are written.
-  WinFile(HANDLE file, std::wstring path, std::wstring shown, bool marked, uint64_t left)
-      : file_(file), path_(std::move(path)), shown_(std::move(shown)), marked_(marked), left_(left) {
+  // `left`: the bytes still to come.
+  WinFile(HANDLE file, std::wstring path, std::wstring shown, Undo undo, uint64_t left)
+      : file_(file), path_(std::move(path)), shown_(std::move(shown)), undo_(undo), left_(left) {
     CloseIfWhole();
   }
 
   ~WinFile() override {
     if (completed_) return;
     file_.Close();
-    if (!marked_) DeleteFileW(path_.c_str());
+    if (undo_ == Undo::Delete) DeleteFileW(path_.c_str());
   }
 
   void Write(const unsigned char* data, size_t size) override {
@@ -249,22 +253,28 @@ class WinFile : public unpacker::OutputFile {
   }
 
   void Complete() override {
-    if ((marked_ && !MarkForDeletion(file_.value, false)) || !file_.Close()) {
+    if ((undo_ == Undo::Mark && !MarkForDeletion(file_.value, false)) || !file_.Close()) {
       throw WriteFailure(L"Soubor nelze zapsat:", shown_, GetLastError());
     }
     completed_ = true;
   }
 
  private:
-  Handle file_;
-  std::wstring path_, shown_;  // the "\\?\" path, and the path for messages
-  // A file without the mark need not stay open until the archive has checked out: a staged one
-  // goes with its place, another by its name. Closing it at once holds no descriptor per file.
+  // A file without the mark need not stay open until the archive has checked out. Closing it at
+  // once holds no descriptor per file; a staged one needs not even its names any more, which
+  // keeps a product of many files small in memory.
   void CloseIfWhole() {
-    if (!marked_ && left_ == 0 && !file_.Close()) throw WriteFailure(L"Soubor nelze zapsat:", shown_, GetLastError());
+    if (undo_ == Undo::Mark || left_ > 0) return;
+    if (!file_.Close()) throw WriteFailure(L"Soubor nelze zapsat:", shown_, GetLastError());
+    if (undo_ == Undo::Place) {
+      std::wstring().swap(path_);
+      std::wstring().swap(shown_);
+    }
   }
 
-  bool marked_;                // to be deleted on close until complete
+  Handle file_;
+  std::wstring path_, shown_;  // the "\\?\" path, and the path for messages
+  Undo undo_;
   uint64_t left_;
   bool completed_ = false;
 };
@@ -407,10 +417,11 @@ class TargetFolder : public unpacker::Output {
       }
     }
     if (file == INVALID_HANDLE_VALUE) throw WriteFailure(L"Soubor nelze založit:", Shown(parts), GetLastError());
-    // An empty file is complete as soon as it exists; a staged one goes with its place.
-    const bool marked = marking && MarkForDeletion(file, true);
-    if (marked && !replace) ++held_;
-    return std::make_unique<WinFile>(file, path, Shown(parts), marked, size);
+    // An empty file is complete as soon as it exists.
+    Undo undo = staging_.empty() ? Undo::Delete : Undo::Place;
+    if (marking && MarkForDeletion(file, true)) undo = Undo::Mark;
+    if (undo == Undo::Mark && !replace) ++held_;
+    return std::make_unique<WinFile>(file, path, Shown(parts), undo, size);
   }
 
   // The staged files and folders take their places in the target, and the place goes.
@@ -438,8 +449,9 @@ class TargetFolder : public unpacker::Output {
     created_ = std::move(created);
   }
 
-  // The folders this run made that stayed empty, deepest first.
+  // The place with what it holds, then the folders this run made that stayed empty, deepest first.
   void Abandon() override {
+    if (staged_ && !staging_.empty()) RemoveTree(staging_);
     for (auto folder = created_.rbegin(); folder != created_.rend(); ++folder) {
       RemoveDirectoryW(folder->c_str());
     }
