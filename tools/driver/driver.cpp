@@ -599,19 +599,6 @@ void VisitBelow(const std::wstring& folder, const std::wstring& relative, const 
 
 void ForEachBelow(const std::wstring& folder, const Visitor& visit) { VisitBelow(folder, L"", visit); }
 
-void RemoveTree(const std::wstring& path) {
-  ForEachBelow(path, [&path](const std::wstring& relative, const WIN32_FIND_DATAW& found) {
-    const std::wstring child = path + L'\\' + relative;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      RemoveDirectoryW(child.c_str());
-    } else {
-      SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-      DeleteFileW(child.c_str());
-    }
-  });
-  RemoveDirectoryW(path.c_str());
-}
-
 std::wstring Join(const std::wstring& folder, const std::wstring& name) {
   return folder.back() == L'\\' ? folder + name : folder + L'\\' + name;
 }

@@ -4,6 +4,7 @@
 // prefix and desktop as the program. Failures throw std::runtime_error with a readable message.
 #include <windows.h>
 
+#include <win/folders.h>
 #include <win/system.h>
 
 #include <chrono>
@@ -181,7 +182,7 @@ void CopyFileTo(const std::wstring& from, const std::wstring& to);
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
-void RemoveTree(const std::wstring& path);
+using win::RemoveTree;
 // Visits every file and folder below the folder, each folder after what it holds, with its path
 // relative to the folder ("sub\\name") and what the search found for it.
 using Visitor = std::function<void(const std::wstring& relative, const WIN32_FIND_DATAW& found)>;

@@ -15,6 +15,7 @@
 #include "progress.h"
 #include "read_ahead.h"
 
+#include <win/folders.h>
 #include <win/system.h>
 
 namespace {
@@ -298,42 +299,6 @@ std::wstring WithoutPrefix(const std::wstring& path) {
   return path;
 }
 
-// The names in a folder, without "." and "..", with their attributes.
-std::vector<std::pair<std::wstring, DWORD>> FolderEntries(const std::wstring& folder) {
-  std::vector<std::pair<std::wstring, DWORD>> entries;
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                         nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return entries;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name != L"." && name != L"..") entries.emplace_back(name, found.dwFileAttributes);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  return entries;
-}
-
-// Takes a folder of ours away with everything in it, level by level (a product may nest deeper
-// than a thread's stack would recurse). Links and junctions in it are removed themselves, never
-// followed: what they lead to is not ours.
-void RemoveTree(const std::wstring& top) {
-  std::vector<std::wstring> folders{top};
-  for (size_t i = 0; i < folders.size(); ++i) {
-    for (const auto& [name, attributes] : FolderEntries(folders[i])) {
-      const std::wstring path = folders[i] + L'\\' + name;
-      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        folders.push_back(path);
-      } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveDirectoryW(path.c_str());
-      } else {
-        if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(path.c_str());
-      }
-    }
-  }
-  for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) RemoveDirectoryW(folder->c_str());
-}
-
 // The target folder, reached through "\\?\" paths so that deep products are not cut at 260
 // characters. The target is read by Windows' own rules first (trailing dots and blanks of its parts
 // go, "." and ".." are resolved); entry names have been checked, so nothing below it relies on the
@@ -431,7 +396,7 @@ class TargetFolder : public unpacker::Output {
     staging_.clear();
     known_.clear();
     if (!staged_) return;
-    for (const auto& [name, attributes] : FolderEntries(staging)) {
+    for (const auto& [name, attributes] : win::FolderEntries(staging)) {
       if (!MoveFileExW((staging + L'\\' + name).c_str(), (root_ + L'\\' + name).c_str(), 0)) {
         throw WriteFailure(L"Soubor nelze zapsat:", WithoutPrefix(root_ + L'\\' + name), GetLastError());
       }
@@ -451,7 +416,7 @@ class TargetFolder : public unpacker::Output {
 
   // The place with what it holds, then the folders this run made that stayed empty, deepest first.
   void Abandon() override {
-    if (staged_ && !staging_.empty()) RemoveTree(staging_);
+    if (staged_ && !staging_.empty()) win::RemoveTree(staging_);
     for (auto folder = created_.rbegin(); folder != created_.rend(); ++folder) {
       RemoveDirectoryW(folder->c_str());
     }
@@ -521,14 +486,14 @@ class TargetFolder : public unpacker::Output {
     const DWORD ours = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & ours) == ours &&
         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      RemoveTree(place);
+      win::RemoveTree(place);
     }
     const std::wstring root = root_.size() <= volumeLength_ ? root_ + L'\\' : root_;
     const DWORD target = GetFileAttributesW(root.c_str());
     const DWORD error = GetLastError();
     const bool fresh = target == INVALID_FILE_ATTRIBUTES
                            ? error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                           : (target & FILE_ATTRIBUTE_DIRECTORY) && FolderEntries(root_).empty();
+                           : (target & FILE_ATTRIBUTE_DIRECTORY) && win::FolderEntries(root_).empty();
     if (fresh) staging_ = place;
   }
 
