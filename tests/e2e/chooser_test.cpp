@@ -67,7 +67,7 @@ void Settle(HWND window) {
 }
 
 // A left click at a point of the screen as real input, for what posted messages cannot click: a
-// combo box's button and its dropped list, which take the mouse's capture. The input carries the
+// combo box and its dropped list, which take the mouse's capture. The input carries the
 // point itself: under Wine a pointer moved by SetCursorPos just before may still be reported at its
 // old place when the button goes down. Entries of the folder list are clicked with ClickClient.
 void ClickAt(POINT point) {
@@ -243,10 +243,7 @@ class Chooser : public testing::Test {
     switch (how) {
       case Close::Enter: PressKeys({VK_RETURN}); break;
       case Close::Escape: PressKeys({VK_ESCAPE}); break;
-      case Close::ClickOk:
-        for (HWND button : ChildWindows(box.window, L"Button"))
-          if (TextOf(button) == L"OK") ClickMiddle(button);
-        break;
+      case Close::ClickOk: ClickButton(box.window, L"OK"); break;
     }
     if (!WaitUntil([&] { return !IsWindow(box.window) || !IsWindowVisible(box.window); }))
       throw std::runtime_error("the box does not close");
@@ -363,7 +360,7 @@ TEST_F(Chooser, TypedTextSurvivesNoOpsAndGoesWithTheNextChange) {
   const Process setup = StartSetup(kKit);
   const ChooserWindow w = WaitForChooser(setup);
   const std::wstring typed = L"D:\\Vlastn\u00ed";
-  ClickMiddle(w.edit);
+  ClickCentre(w.edit);
   PressKeys({VK_END});
   PressKeys({VK_SHIFT, VK_HOME});
   TypeText(typed);
