@@ -21,7 +21,11 @@ constexpr wchar_t kWindowClass[] = L"TApplication";
 TApplication::TApplication(HINSTANCE instance)
     : instance_(instance), title_(core::AppTitleFromExePath(win::ModuleFileName(nullptr))) {
   Application = this;
+}
 
+// Made once the main form is up and drawn: it costs a window of its own, its icons and a show,
+// none of which the user needs before the form itself, and the entry follows within moments.
+void TApplication::ShowTaskbarEntry() {
   // The icons of the taskbar entry, as the class's: given to the window at its creation, rather
   // than set afterwards, which would make the system convert them again for each.
   bigIcon_.reset(static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
@@ -46,12 +50,18 @@ TApplication::TApplication(HINSTANCE instance)
     const DWORD error = GetLastError();
     throw EOSError(win::SystemErrorText(error), error);
   }
+  // The forms, tool windows, have no entry of their own: they go under this one.
+  for (const auto& form : forms_)
+    SetWindowLongPtrW(form->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(handle_.get()));
+  ShowWindow(handle_.get(), SW_SHOWNOACTIVATE);
 }
 
 TApplication::~TApplication() {
   forms_.clear();
-  handle_.reset();
-  UnregisterClassW(kWindowClass, instance_);  // before its icons go
+  if (handle_) {
+    handle_.reset();
+    UnregisterClassW(kWindowClass, instance_);  // before its icons go
+  }
   if (comInitialized_) CoUninitialize();
   Application = nullptr;
 }
@@ -65,7 +75,6 @@ void TApplication::InitializeCom() {
 int TApplication::Run() {
   TForm* main = MainForm();
   if (!main) return ExitCode;
-  ShowWindow(handle_.get(), SW_SHOWNOACTIVATE);
   main->Show();
 
   MSG msg;
@@ -79,6 +88,11 @@ int TApplication::Run() {
       // the system counts as the program being idle (WaitForInputIdle), so the start is over.
       MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
       idle = true;
+      try {
+        ShowTaskbarEntry();
+      } catch (...) {
+        HandleException();
+      }
       main->Idle();
       continue;
     } else if (msg.message == WM_QUIT) {
@@ -99,7 +113,7 @@ void TApplication::Teardown() {
   tornDown_ = true;
   // Off the screen first, then destroyed newest first: the main form's destruction launches.
   for (const auto& form : forms_) ShowWindow(form->Handle(), SW_HIDE);
-  ShowWindow(handle_.get(), SW_HIDE);
+  if (handle_) ShowWindow(handle_.get(), SW_HIDE);
   while (!forms_.empty()) {
     forms_.back()->BeforeDestruction();
     forms_.pop_back();
