@@ -87,6 +87,12 @@ double TimeOneStart(Program& program) {
     Handle process(info.hProcess);
     Handle thread(info.hThread);
 
+    // The program's first wait for input first: waiting for it asks nothing of the program. Only then
+    // the look for its window, which asks the server about every window on the desktop: done each
+    // millisecond while the program starts, it took the server from the start it timed (the more so
+    // for a program that asks the server more). The idle moment, once come, stays: the time is the
+    // later of it and the show, as before.
+    WaitForInputIdle(process.get(), 30000);
     HWND window = nullptr;
     while (!(window = ShownWindowOf(info.dwProcessId))) {
         if (WaitForSingleObject(process.get(), 1) == WAIT_OBJECT_0)
