@@ -21,11 +21,7 @@ constexpr wchar_t kWindowClass[] = L"TApplication";
 TApplication::TApplication(HINSTANCE instance)
     : instance_(instance), title_(core::AppTitleFromExePath(win::ModuleFileName(nullptr))) {
   Application = this;
-}
 
-// Made once the main form is up and drawn: it costs a window of its own, its icons and a show,
-// none of which the user needs before the form itself, and the entry follows within moments.
-void TApplication::ShowTaskbarEntry() {
   // The icons of the taskbar entry, as the class's: given to the window at its creation, rather
   // than set afterwards, which would make the system convert them again for each.
   bigIcon_.reset(static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
@@ -50,18 +46,12 @@ void TApplication::ShowTaskbarEntry() {
     const DWORD error = GetLastError();
     throw EOSError(win::SystemErrorText(error), error);
   }
-  // The forms, tool windows, have no entry of their own: they go under this one.
-  for (const auto& form : forms_)
-    SetWindowLongPtrW(form->Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(handle_.get()));
-  ShowWindow(handle_.get(), SW_SHOWNOACTIVATE);
 }
 
 TApplication::~TApplication() {
   forms_.clear();
-  if (handle_) {
-    handle_.reset();
-    UnregisterClassW(kWindowClass, instance_);  // before its icons go
-  }
+  handle_.reset();
+  UnregisterClassW(kWindowClass, instance_);  // before its icons go
   if (comInitialized_) CoUninitialize();
   Application = nullptr;
 }
@@ -88,11 +78,10 @@ int TApplication::Run() {
       // the system counts as the program being idle (WaitForInputIdle), so the start is over.
       MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
       idle = true;
-      try {
-        ShowTaskbarEntry();
-      } catch (...) {
-        HandleException();
-      }
+      // The taskbar entry too: its show costs the start a few milliseconds under Wine, and the user
+      // needs the window first. Its window owns the form from the start, so nothing of the form
+      // changes now.
+      ShowWindow(handle_.get(), SW_SHOWNOACTIVATE);
       main->Idle();
       continue;
     } else if (msg.message == WM_QUIT) {
@@ -113,7 +102,7 @@ void TApplication::Teardown() {
   tornDown_ = true;
   // Off the screen first, then destroyed newest first: the main form's destruction launches.
   for (const auto& form : forms_) ShowWindow(form->Handle(), SW_HIDE);
-  if (handle_) ShowWindow(handle_.get(), SW_HIDE);
+  ShowWindow(handle_.get(), SW_HIDE);
   while (!forms_.empty()) {
     forms_.back()->BeforeDestruction();
     forms_.pop_back();

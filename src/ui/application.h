@@ -20,8 +20,7 @@ class TApplication : public TObject {
   TApplication& operator=(const TApplication&) = delete;
 
   HINSTANCE Instance() const { return instance_; }
-  // The hidden application window: carries the taskbar entry and owns every form. Made once the
-  // main form is first idle; none before.
+  // The hidden application window: carries the taskbar entry and owns every form.
   HWND Handle() const { return handle_.get(); }
 
   // Makes a form owned by the application; the first one becomes the main form.
@@ -33,8 +32,8 @@ class TApplication : public TObject {
   }
 
   // Shows the main form, runs the event loop until the termination request (the first time no
-  // message waits, the taskbar entry and the main form's Idle), tears down. Returns the process's
-  // exit code.
+  // message waits, the taskbar entry's show and the main form's Idle), tears down. Returns the
+  // process's exit code.
   int Run();
 
   // Posts the quit message and returns at once.
@@ -60,7 +59,6 @@ class TApplication : public TObject {
 
  private:
   void Adopt(std::unique_ptr<TForm> form);
-  void ShowTaskbarEntry();
   void Teardown();
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
