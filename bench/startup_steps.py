@@ -11,7 +11,8 @@ Prints, per program, the median milliseconds of each step over its traces:
   to the entry      from the program's image loaded: its DLLs loaded and started, until its main
                     thread starts (the runtime's start-up and the program's own come after)
   before the window what the program does before it creates its main window (for setup: the
-                    runtime's start-up, the layout, the font)
+                    runtime's start-up, the application object with its taskbar entry's window,
+                    the layout, the font)
   the window        creating the main window
   controls          creating its child windows
   before the show   what comes between the last child and the show (names, entries, drives)
