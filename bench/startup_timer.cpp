@@ -87,11 +87,10 @@ double TimeOneStart(Program& program) {
     Handle process(info.hProcess);
     Handle thread(info.hThread);
 
-    // The program's first wait for input first: waiting for it asks nothing of the program. Only then
-    // the look for its window, which asks the server about every window on the desktop: done each
-    // millisecond while the program starts, it took the server from the start it timed (the more so
-    // for a program that asks the server more). The idle moment, once come, stays: the time is the
-    // later of it and the show, as before.
+    // The program's first idle moment before its window is looked for: the look asks the server
+    // about every window on the desktop, and made each millisecond while the program started, it
+    // took the server from the start being timed (the more so for a program that asks the server
+    // more). The idle moment, once come, stays: the time is still the later of it and the show.
     WaitForInputIdle(process.get(), 30000);
     HWND window = nullptr;
     while (!(window = ShownWindowOf(info.dwProcessId))) {
