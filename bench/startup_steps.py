@@ -8,13 +8,15 @@ limited to the marker calls (bench/startup.sh sets that up): CreateWindowExW, Sh
 UpdateWindow, GetMessageW, MsgWaitForMultipleObjectsEx. Only calls made by the program itself count.
 Prints, per program, the median milliseconds of each step over its traces:
 
-  to the entry      process creation, DLLs, runtime start-up, until the program's first marker
+  to the entry      from the program's image loaded: its DLLs loaded and started, until its main
+                    thread starts (the runtime's start-up and the program's own come after)
   before the window what the program does before it creates its main window (for setup: the
-                    application object with its hidden window, the layout, the font)
+                    runtime's start-up, the application object with its taskbar entry's window,
+                    the layout, the font)
   the window        creating the main window
   controls          creating its child windows
   before the show   what comes between the last child and the show (names, entries, drives)
-  show              ShowWindow of the main window
+  show              ShowWindow of the main window (windows shown later, once idle, do not count)
   paint, idle       from there until the program first waits for input
 """
 import re
@@ -26,13 +28,14 @@ STEPS = ["to the entry", "before the window", "the window", "controls", "before 
 CALL = re.compile(r'^(\d+\.\d+):[0-9a-f]+:Call user32\.(\w+)\((.*)\) ret=([0-9a-f]+)$')
 RET = re.compile(r'^(\d+\.\d+):[0-9a-f]+:Ret  user32\.(\w+)\(\) retval=(\w+) ret=([0-9a-f]+)$')
 LOADED = re.compile(r'^(\d+\.\d+):.*loaddll:\w+ Loaded L"([^"]+\.exe)" at ([0-9A-Fa-f]+)')
+ENTRY = re.compile(r'^(\d+\.\d+):(?:[0-9a-f]+:)+Starting thread proc ')
 CHILD_CLASSES = {"Button", "ListBox", "ComboBox", "Edit"}
 
 
 def steps_of(path):
     """The step durations (ms) of one traced start, or None when the trace is incomplete."""
-    start = base = None
-    events = []  # (time, kind, function, class name)
+    start = base = entry = None
+    events = []  # (time, kind, function, class name or, for ShowWindow, the window)
     for line in open(path, errors="replace"):
         line = line.rstrip("\r\n")
         if start is None:
@@ -40,6 +43,11 @@ def steps_of(path):
             if m:
                 start, base = float(m.group(1)), int(m.group(3), 16)
             continue
+        if entry is None:
+            m = ENTRY.match(line)
+            if m:
+                entry = float(m.group(1))
+                continue
         m = CALL.match(line) or RET.match(line)
         if not m:
             continue
@@ -50,14 +58,17 @@ def steps_of(path):
         if m.re is CALL and m.group(2) == "CreateWindowExW":
             found = re.search(r'L"([^"]*)"', m.group(3))
             cls = found.group(1) if found else ""
+        elif m.re is CALL and m.group(2) == "ShowWindow":
+            cls = m.group(3).split(",")[0]
         elif m.re is RET:
             cls = m.group(3)
         events.append((float(m.group(1)), "call" if m.re is CALL else "ret", m.group(2), cls))
-    if start is None or not events:
+    if start is None or entry is None or not events:
         return None
 
     # Calls and returns are paired in order: the relay prints a return right after its call's body.
-    created = []  # (call time, return time, class)
+    created = []  # (call time, return time, class, window)
+    shown = []  # (call time, return time, window)
     open_calls = []
     for t, kind, fn, cls in events:
         if kind == "call":
@@ -65,10 +76,12 @@ def steps_of(path):
         elif open_calls:
             ct, cfn, ccls = open_calls.pop()
             if cfn == "CreateWindowExW":
-                created.append((ct, t, ccls))
+                created.append((ct, t, ccls, int(cls, 16)))
+            elif cfn == "ShowWindow":
+                shown.append((ct, t, int(ccls, 16)))
     main = [c for c in created if c[2] not in CHILD_CLASSES and c[2] != "TApplication"]
     children = [c for c in created if c[2] in CHILD_CLASSES]
-    shows = [t for t, kind, fn, _ in events if fn == "ShowWindow"]
+    shows = [(c, r) for c, r, window in shown if main and window == main[0][3]]
     # Idle: the first time the program waits for a message, as WaitForInputIdle sees it: a
     # GetMessageW that waits, or a MsgWaitForMultipleObjectsEx that finds none (WAIT_TIMEOUT);
     # work the program leaves for then comes after.
@@ -77,10 +90,10 @@ def steps_of(path):
     waits += [events[i - 1][0] for i, (t, kind, fn, returned) in enumerate(events)
               if fn == "MsgWaitForMultipleObjectsEx" and kind == "ret" and int(returned, 16) == 0x102]
     waits.sort()
-    if not main or not children or len(shows) < 2 or not waits:
+    if not main or not children or not shows or not waits:
         return None
-    show_call, show_ret = shows[-2], shows[-1]  # the main window's, the last one
-    marks = [start, events[0][0], main[0][0], main[0][1], children[-1][1], show_call, show_ret, waits[0]]
+    show_call, show_ret = shows[0]  # the main window's first
+    marks = [start, entry, main[0][0], main[0][1], children[-1][1], show_call, show_ret, waits[0]]
     return [1000 * (b - a) for a, b in zip(marks, marks[1:])]
 
 

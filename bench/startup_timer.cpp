@@ -87,6 +87,11 @@ double TimeOneStart(Program& program) {
     Handle process(info.hProcess);
     Handle thread(info.hThread);
 
+    // The program's first idle moment before its window is looked for: the look asks the server
+    // about every window on the desktop, and made each millisecond while the program started, it
+    // took the server from the start being timed (the more so for a program that asks the server
+    // more). The idle moment, once come, stays: the time is still the later of it and the show.
+    WaitForInputIdle(process.get(), 30000);
     HWND window = nullptr;
     while (!(window = ShownWindowOf(info.dwProcessId))) {
         if (WaitForSingleObject(process.get(), 1) == WAIT_OBJECT_0)

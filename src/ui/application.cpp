@@ -65,7 +65,6 @@ void TApplication::InitializeCom() {
 int TApplication::Run() {
   TForm* main = MainForm();
   if (!main) return ExitCode;
-  ShowWindow(handle_.get(), SW_SHOWNOACTIVATE);
   main->Show();
 
   MSG msg;
@@ -79,6 +78,10 @@ int TApplication::Run() {
       // the system counts as the program being idle (WaitForInputIdle), so the start is over.
       MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
       idle = true;
+      // The taskbar entry too: its show costs the start a few milliseconds under Wine, and the user
+      // needs the window first. Its window owns the form from the start, so nothing of the form
+      // changes now.
+      ShowWindow(handle_.get(), SW_SHOWNOACTIVATE);
       main->Idle();
       continue;
     } else if (msg.message == WM_QUIT) {

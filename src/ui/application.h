@@ -32,7 +32,8 @@ class TApplication : public TObject {
   }
 
   // Shows the main form, runs the event loop until the termination request (the first time no
-  // message waits, the main form's Idle), tears down. Returns the process's exit code.
+  // message waits, the taskbar entry's show and the main form's Idle), tears down. Returns the
+  // process's exit code.
   int Run();
 
   // Posts the quit message and returns at once.

@@ -172,6 +172,38 @@ INSTANTIATE_TEST_SUITE_P(EmptyOrBlanks, NoTarget, testing::Values(L"", L"   "),
                            return info.param.empty() ? "Empty" : "Blanks";
                          });
 
+// The program's taskbar entry: the window that owns the setup window, once it is there.
+HWND TaskbarEntryOf(HWND form) {
+  HWND entry = nullptr;
+  if (!WaitUntil([&] { return (entry = GetWindow(form, GW_OWNER)) && IsWindowVisible(entry); }))
+    throw std::runtime_error("the setup window has no visible owner to carry the taskbar entry");
+  return entry;
+}
+
+TEST_F(Installer, TheTaskbarEntryCarriesTheApplicationTitleAndOwnsTheWindow) {
+  const std::wstring kit = L"C:\\e2e\\Kit 1", exe = L"C:\\e2e\\bin\\MY.SETUP.EXE";
+  MakeKit(kit);
+  MakeFolder(L"C:\\e2e\\bin");
+  CopyFileTo(SetupExe(), exe);
+  const Process setup = StartSetup(kit, exe);
+  const SetupWindow window = WaitForSetupWindow(setup);
+
+  const HWND entry = TaskbarEntryOf(window.form);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(entry, &owner);
+  EXPECT_EQ(owner, setup.Id());
+  // What the taskbar lists: a shown top-level window that nothing owns and that is no tool window.
+  EXPECT_EQ(GetWindow(entry, GW_OWNER), nullptr);
+  EXPECT_EQ(GetAncestor(entry, GA_PARENT), GetDesktopWindow());
+  EXPECT_FALSE(GetWindowLongW(entry, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  EXPECT_EQ(TextOf(entry), L"My");
+  // The setup window itself has none of its own.
+  EXPECT_TRUE(GetWindowLongW(window.form, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+
+  ClickCentre(window.cancel);
+  EXPECT_EQ(Finish(setup), 0u);
+}
+
 // Ways to leave without Unpack: nothing is started, exit code 0.
 
 struct LeaveCase {
@@ -202,6 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
         LeaveCase{"CancelClicked", [](const SetupWindow& w) { ClickCentre(w.cancel); }},
         LeaveCase{"AltS", [](const SetupWindow&) { PressKeys({VK_MENU, 'S'}); }},
         LeaveCase{"CloseBox", [](const SetupWindow& w) { ClickCloseBox(w.form); }},
+        // Close on the taskbar entry's menu: the system command the taskbar sends.
+        LeaveCase{"CloseOnTheTaskbarEntry",
+                  [](const SetupWindow& w) { PostMessageW(TaskbarEntryOf(w.form), WM_SYSCOMMAND, SC_CLOSE, 0); }},
         LeaveCase{"AltF4FromTheField", [](const SetupWindow&) { PressKeys({VK_MENU, VK_F4}); }},
         // The drive box takes F4 as its own key, Alt held or not.
         LeaveCase{"AltF4FromTheDriveBox",
