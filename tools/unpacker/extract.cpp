@@ -48,8 +48,7 @@ class Extraction {
       output_.Keep();
       if (deferredFrom_ != kNone) SecondReading();
     } catch (...) {
-      held_.clear();
-      output_.Abandon();
+      TakeBack();
       throw;
     }
     summary_.refused = survey_.refused;
@@ -136,8 +135,8 @@ class Extraction {
     reporter_.Progress(summary_.bytes, summary_.files, parts);
   }
 
-  // The archive failed its check, or the run ended, before it was known to be sound: the files
-  // written so far go, so that the target is as it was.
+  // The run failed or was ended: the files not yet kept go, and the folders it made that stayed
+  // empty. Before the archive was known to be sound, that leaves the target as it was.
   void TakeBack() {
     held_.clear();
     output_.Abandon();

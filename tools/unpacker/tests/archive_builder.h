@@ -160,11 +160,11 @@ class MemoryTarget : public Output, public Reporter {
   // Folders made by the run go once nothing is in them.
   void Abandon() override {
     events.push_back("abandon");
-    std::vector<std::string> kept;
+    std::vector<std::string> left;
     for (const std::string& folder : folders) {
-      if (Holds(folder)) kept.push_back(folder);
+      if (Holds(folder)) left.push_back(folder);
     }
-    folders = kept;
+    folders = left;
   }
 
   void Refused(const std::string& name, const std::string&) override { refused.push_back(name); }
