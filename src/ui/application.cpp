@@ -22,18 +22,10 @@ TApplication::TApplication(HINSTANCE instance)
     : instance_(instance), title_(core::AppTitleFromExePath(win::ModuleFileName(nullptr))) {
   Application = this;
 
-  // The icons of the taskbar entry, as the class's: given to the window at its creation, rather
-  // than set afterwards, which would make the system convert them again for each.
-  bigIcon_.reset(static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                               GetSystemMetrics(SM_CYICON), 0)));
-  smallIcon_.reset(static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON,
-                                                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0)));
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = WindowProc;
   wc.hInstance = instance_;
-  wc.hIcon = bigIcon_.get();
-  wc.hIconSm = smallIcon_.get();
   wc.lpszClassName = kWindowClass;
   RegisterClassExW(&wc);
 
@@ -81,7 +73,7 @@ int TApplication::Run() {
       // The taskbar entry too: its show costs the start a few milliseconds under Wine, and the user
       // needs the window first. Its window owns the form from the start, so nothing of the form
       // changes now.
-      ShowWindow(handle_.get(), SW_SHOWNOACTIVATE);
+      ShowTaskbarEntry();
       main->Idle();
       continue;
     } else if (msg.message == WM_QUIT) {
@@ -93,6 +85,17 @@ int TApplication::Run() {
   }
   Teardown();
   return ExitCode;
+}
+
+// Its icons are loaded only now, for the same reason: nothing shows them before.
+void TApplication::ShowTaskbarEntry() {
+  bigIcon_.reset(static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                               GetSystemMetrics(SM_CYICON), 0)));
+  smallIcon_.reset(static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0)));
+  SendMessageW(handle_.get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
+  SendMessageW(handle_.get(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+  ShowWindow(handle_.get(), SW_SHOWNOACTIVATE);
 }
 
 void TApplication::Terminate() { PostQuitMessage(0); }

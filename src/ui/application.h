@@ -59,6 +59,7 @@ class TApplication : public TObject {
 
  private:
   void Adopt(std::unique_ptr<TForm> form);
+  void ShowTaskbarEntry();
   void Teardown();
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

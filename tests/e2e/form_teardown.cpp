@@ -1,8 +1,11 @@
 // The window layer's teardown, in a program of its own: a form's window is destroyed while the form
 // and its controls are still whole, so that what its window procedure meets at WM_DESTROY exists.
+// And the application's taskbar entry, which the program shows once it is idle.
 #include <ui/application.h>
 #include <ui/controls.h>
 #include <ui/form.h>
+
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +51,41 @@ TEST(FormTeardown, TheWindowGoesWhileTheFormAndItsControlsAreWhole) {
   EXPECT_TRUE(seen.destroyed);
   EXPECT_TRUE(seen.controlFound);
   EXPECT_TRUE(seen.controlWindow);
+}
+
+// The taskbar entry: shown once the program is idle, and with the program's icon in both sizes.
+struct {
+  bool shown = false;
+  HICON big = nullptr, small = nullptr;
+  int ticks = 0;
+} entry;
+
+void CALLBACK LookAtTheTaskbarEntry(HWND, UINT, UINT_PTR, DWORD) {
+  const HWND window = ui::Application->Handle();
+  entry.shown = IsWindowVisible(window);
+  if (!entry.shown && ++entry.ticks < 300) return;
+  entry.big = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_BIG, 0));
+  entry.small = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_SMALL, 0));
+  ui::Application->Terminate();
+}
+
+TEST(TaskbarEntry, ShownWithTheProgramsIconInBothSizes) {
+  ui::TApplication application(GetModuleHandleW(nullptr));
+  application.CreateForm(FormT);
+  EXPECT_FALSE(IsWindowVisible(application.Handle()));
+  const UINT_PTR timer = SetTimer(nullptr, 0, 10, LookAtTheTaskbarEntry);
+  application.Run();
+  KillTimer(nullptr, timer);
+  ASSERT_TRUE(entry.shown);
+  for (const auto& [icon, size] : {std::pair{entry.big, SM_CXICON}, std::pair{entry.small, SM_CXSMICON}}) {
+    ICONINFO info{};
+    ASSERT_TRUE(icon && GetIconInfo(icon, &info)) << "icon of size " << GetSystemMetrics(size);
+    BITMAP colour{};
+    GetObjectW(info.hbmColor, sizeof colour, &colour);
+    EXPECT_EQ(colour.bmWidth, GetSystemMetrics(size));
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+  }
 }
 
 }  // namespace
