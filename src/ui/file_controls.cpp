@@ -247,7 +247,7 @@ void TDirectoryListBox::BuildEntries() {
   // once, and each string handed straight to the list box's own procedure (a sent message would
   // make the round through the system and our routing for each).
   DefaultProc(WM_SETREDRAW, FALSE, 0);
-  DefaultProc(LB_RESETCONTENT, 0, 0);
+  if (DefaultProc(LB_GETCOUNT, 0, 0) > 0) DefaultProc(LB_RESETCONTENT, 0, 0);
   size_t characters = 0;
   for (const core::FolderEntry& entry : list_.entries) characters += entry.name.size() + 1;
   DefaultProc(LB_INITSTORAGE, list_.entries.size(), characters * sizeof(wchar_t));
@@ -356,7 +356,8 @@ void TDriveComboBox::CompleteEntries() {
 
 // The entries as the box's strings, its own drive's selected.
 void TDriveComboBox::FillBox() {
-  SendMessageW(Handle(), CB_RESETCONTENT, 0, 0);
+  // Emptying a box costs a redraw and its list's scroll bar, even an empty one: not at the show.
+  if (SendMessageW(Handle(), CB_GETCOUNT, 0, 0) > 0) SendMessageW(Handle(), CB_RESETCONTENT, 0, 0);
   for (const core::DriveEntry& entry : entries_)
     SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.text.c_str()));
   const auto own = std::find_if(entries_.begin(), entries_.end(),
