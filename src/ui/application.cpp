@@ -87,7 +87,8 @@ int TApplication::Run() {
   return ExitCode;
 }
 
-// Its icons are loaded only now, for the same reason: nothing shows them before.
+// With its icons, loaded only now: nothing shows them before, and setting a window's icon costs the
+// system a conversion of it (under Wine a few milliseconds of the start).
 void TApplication::ShowTaskbarEntry() {
   bigIcon_.reset(static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
                                                GetSystemMetrics(SM_CYICON), 0)));

@@ -356,7 +356,7 @@ void TDriveComboBox::CompleteEntries() {
 
 // The entries as the box's strings, its own drive's selected.
 void TDriveComboBox::FillBox() {
-  // Emptying a box costs a redraw and its list's scroll bar, even an empty one: not at the show.
+  // An empty box is not emptied again: that would redraw it and its list's scroll bar for nothing.
   if (SendMessageW(Handle(), CB_GETCOUNT, 0, 0) > 0) SendMessageW(Handle(), CB_RESETCONTENT, 0, 0);
   for (const core::DriveEntry& entry : entries_)
     SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.text.c_str()));
