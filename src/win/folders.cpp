@@ -2,18 +2,38 @@
 
 namespace win {
 
-std::vector<std::pair<std::wstring, DWORD>> FolderEntries(const std::wstring& folder) {
-  std::vector<std::pair<std::wstring, DWORD>> entries;
+namespace {
+
+// Hands each name in the folder, without "." and "..", with its attributes to `take` until it
+// returns false.
+template <typename Take>
+void EachEntry(const std::wstring& folder, Take take) {
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
                                          nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return entries;
+  if (search == INVALID_HANDLE_VALUE) return;
   do {
     const std::wstring name = found.cFileName;
-    if (name != L"." && name != L"..") entries.emplace_back(name, found.dwFileAttributes);
+    if (name != L"." && name != L".." && !take(name, found.dwFileAttributes)) break;
   } while (FindNextFileW(search, &found));
   FindClose(search);
+}
+
+}  // namespace
+
+std::vector<std::pair<std::wstring, DWORD>> FolderEntries(const std::wstring& folder) {
+  std::vector<std::pair<std::wstring, DWORD>> entries;
+  EachEntry(folder, [&entries](const std::wstring& name, DWORD attributes) {
+    entries.emplace_back(name, attributes);
+    return true;
+  });
   return entries;
+}
+
+bool HoldsNothing(const std::wstring& folder) {
+  bool empty = true;
+  EachEntry(folder, [&empty](const std::wstring&, DWORD) { return empty = false; });
+  return empty;
 }
 
 void RemoveTree(const std::wstring& folder) {

@@ -493,7 +493,7 @@ class TargetFolder : public unpacker::Output {
     const DWORD error = GetLastError();
     const bool fresh = target == INVALID_FILE_ATTRIBUTES
                            ? error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                           : (target & FILE_ATTRIBUTE_DIRECTORY) && win::FolderEntries(root_).empty();
+                           : (target & FILE_ATTRIBUTE_DIRECTORY) && win::HoldsNothing(root_);
     if (fresh) staging_ = place;
   }
 
