@@ -396,4 +396,6 @@ void TEdit::SetText(const std::wstring& text) { SetWindowTextW(Handle(), text.c_
 
 void TEdit::SetFocus() { ::SetFocus(Handle()); }
 
+void TEdit::EnteredByKeyboard() { SendMessageW(Handle(), EM_SETSEL, 0, -1); }
+
 }  // namespace ui

@@ -39,6 +39,8 @@ class TControl : public TObject {
   virtual void Showing() {}
   // Once, when the shown window is first idle (drawn, no message waiting): for what can wait.
   virtual void Idle() {}
+  // The keyboard has moved the focus here (Tab, Shift+Tab), not a click.
+  virtual void EnteredByKeyboard() {}
 
   // Windowless controls draw themselves onto the form.
   virtual bool Windowless() const { return true; }
@@ -154,6 +156,8 @@ class TEdit : public TControl {
   LRESULT Notify(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   void Loaded() override;
+  // As every dialog's edit: the whole text selected, so that what is typed replaces it.
+  void EnteredByKeyboard() override;
 
   std::wstring Text() const;
   void SetText(const std::wstring& text);

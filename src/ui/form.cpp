@@ -280,6 +280,7 @@ void TForm::FocusNext(bool backwards) {
     next = backwards ? (at + order.size() - 1) % order.size() : (at + 1) % order.size();
   }
   SetFocus(order[next]->Handle());
+  order[next]->EnteredByKeyboard();
 }
 
 bool TForm::PreTranslateMessage(const MSG& msg) {

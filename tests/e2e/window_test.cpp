@@ -726,6 +726,57 @@ TEST_F(Window, TabGoesRoundListDrivesAndFieldBothWays) {
   ExpectStillOpenThenCancel(w);
 }
 
+// How the focus comes into the target field from the folder list.
+enum class Entry { Tab, ShiftTab, ClickRightOfTheText };
+
+struct FieldEntryCase {
+  const char* name;
+  Entry entry;
+  const wchar_t* reads;  // after "T:\Hry" is typed
+};
+
+void PrintTo(const FieldEntryCase& c, std::ostream* out) { *out << c.name; }
+
+class FieldEntry : public Window, public testing::WithParamInterface<FieldEntryCase> {};
+
+// Tab or Shift+Tab into the target field selects its text, so a path typed replaces it, as in any
+// dialog; a click places the caret where it lands, here after the text, and the typing goes there.
+// Unpack then passes what the field reads.
+TEST_P(FieldEntry, TypingReplacesTheTextAfterTabAndGoesToTheCaretAfterAClick) {
+  const FieldEntryCase& c = GetParam();
+  const SetupWindow w = StartWindow();
+  switch (c.entry) {
+    case Entry::Tab:
+      FocusOn(w, Focus::Field);
+      break;
+    case Entry::ShiftTab:
+      TabTo(w, w.edit, true);
+      break;
+    case Entry::ClickRightOfTheText: {
+      RECT client{};
+      GetClientRect(w.edit, &client);
+      ClickClient(w.edit, {client.right - 4, client.bottom / 2});
+      ASSERT_TRUE(WaitUntil([&] { return FocusOf(w.form) == w.edit; })) << "the click did not focus the field";
+      break;
+    }
+  }
+  TypeText(L"T:\\Hry");
+  EXPECT_TRUE(WaitUntil([&] { return TextOf(w.edit) == c.reads; })) << testing::PrintToString(TextOf(w.edit));
+  PressKeys({VK_MENU, 'R'});
+  EXPECT_EQ(Finish(), 0u);
+  const std::vector<Record> records = ReadRecords(kRecordFile);
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records.front().argv.size(), 5u);
+  EXPECT_EQ(records.front().argv[4], std::wstring(c.reads) + L'\\');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TabAndClick, FieldEntry,
+    testing::Values(FieldEntryCase{"Tab", Entry::Tab, L"T:\\Hry"},
+                    FieldEntryCase{"ShiftTab", Entry::ShiftTab, L"T:\\Hry"},
+                    FieldEntryCase{"ClickRightOfTheText", Entry::ClickRightOfTheText, L"C:\\T:\\Hry"}),
+    [](const testing::TestParamInfo<FieldEntryCase>& info) { return std::string(info.param.name); });
+
 struct AcceleratorCase {
   const char* name;
   Focus focus;
