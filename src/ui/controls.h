@@ -45,6 +45,8 @@ class TControl : public TObject {
   // Windowless controls draw themselves onto the form.
   virtual bool Windowless() const { return true; }
   virtual void Paint(HDC) const {}
+  // Whether text of that colour would not stand out from what the control draws (a picture).
+  virtual bool Obscures(COLORREF) const { return false; }
 
   // Notifications the form passes on: WM_COMMAND, WM_DRAWITEM, WM_MEASUREITEM.
   virtual LRESULT Notify(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -83,7 +85,8 @@ class TImage : public TControl {
  public:
   using TControl::TControl;
   void SetProperty(const core::LayoutProperty& p) override;
-  void Paint(HDC dc) const override;
+  void Paint(HDC dc) const override;  // nothing when the form keeps to the scheme's colours
+  bool Obscures(COLORREF text) const override;
 
  private:
   std::vector<unsigned char> bitmap_;  // the BMP file's bytes
@@ -172,7 +175,15 @@ class TEdit : public TControl {
   std::wstring accessibleName_;  // its caption, given to the accessibility service when first asked
 };
 
+// A colour of the layout: one of the colour scheme's, read where it is used so that a change of
+// scheme is followed, or a fixed one.
+struct TColor {
+  int systemIndex = -1;  // COLOR_BTNFACE, ...; -1 for a fixed colour
+  COLORREF fixed = 0;
+  COLORREF Get() const { return systemIndex >= 0 ? GetSysColor(systemIndex) : fixed; }
+};
+
 // A colour setting: a system colour's name (clBtnFace, ...) or $BBGGRR.
-COLORREF LayoutColor(const core::LayoutProperty& p);
+TColor LayoutColor(const core::LayoutProperty& p);
 
 }  // namespace ui
