@@ -1,6 +1,6 @@
 #pragma once
-// Whether text stands out from what it is drawn on: the contrast ratio of two colours as screen
-// readers' guidelines measure it (WCAG 2), from 1 (the same) to 21 (black on white).
+// Whether text stands out from what it is drawn on: the contrast ratio of two colours as the web's
+// accessibility guidelines measure it (WCAG 2), from 1 (the same) to 21 (black on white).
 
 namespace core {
 
