@@ -7,7 +7,8 @@
 # reproducible: the same product files give the same data.dat.
 # A product the unpacker would not install whole (links, names Windows cannot hold or that differ
 # only in letter case) is refused before anything is written, with every such path listed; the
-# check is the unpacker's own name rules, built natively (build/native, target kit_check).
+# check is the unpacker's own name rules (tools/unpacker/kit_check.cpp), built here with nothing but
+# the system's C++ compiler into build/kit-check when missing or older than its sources.
 # SETUP_EXE and SETUP_DAT, when set, name the two programs to copy instead (the build uses this);
 # KIT_CHECK the checker.
 set -euo pipefail
@@ -20,12 +21,19 @@ case $tree in win32|win64) ;; *) usage ;; esac
 [ -d "$product" ] || { echo "make-kit: no product folder: $product" >&2; exit 1; }
 product=$(realpath -- "$product")
 
-checker=${KIT_CHECK:-$root/build/native/tools/unpacker/kit_check}
+checker=${KIT_CHECK:-$root/build/kit-check/kit_check}
 if [ -z "${KIT_CHECK:-}" ]; then
-  # Up to date with the rules; a make running this (the Windows builds) must not lend its jobs.
-  [ -f "$root/build/native/CMakeCache.txt" ] ||
-    cmake -S "$root" -B "$root/build/native" -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
-  env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build "$root/build/native" --target kit_check >/dev/null
+  rules=$root/tools/unpacker
+  stale=0
+  for source in "$rules/kit_check.cpp" "$rules/entry_name.cpp" "$rules/entry_name.h"; do
+    [ -x "$checker" ] && [ ! "$source" -nt "$checker" ] || stale=1
+  done
+  if [ "$stale" -eq 1 ]; then
+    mkdir -p -- "${checker%/*}"
+    # Built under a name of its own and moved: two kits made at once never run a half-written one.
+    c++ -std=c++17 -O2 -Wall -Wextra -I "$rules" "$rules/kit_check.cpp" "$rules/entry_name.cpp" -o "$checker.$$"
+    mv -f -- "$checker.$$" "$checker"
+  fi
 fi
 status=0
 refused=$("$checker" "$product") || status=$?

@@ -4,6 +4,7 @@
 #include "application.h"
 #include "form.h"
 
+#include <core/contrast.h>
 #include <core/text.h>
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 
 namespace ui {
 
-COLORREF LayoutColor(const core::LayoutProperty& p) {
+TColor LayoutColor(const core::LayoutProperty& p) {
   static constexpr struct {
     const wchar_t* name;
     int index;
@@ -19,12 +20,12 @@ COLORREF LayoutColor(const core::LayoutProperty& p) {
                       {L"clWindowText", COLOR_WINDOWTEXT}, {L"clBtnText", COLOR_BTNTEXT},
                       {L"clHighlight", COLOR_HIGHLIGHT}, {L"clGrayText", COLOR_GRAYTEXT}};
   for (const auto& color : systemColors)
-    if (p.value == color.name) return GetSysColor(color.index);
+    if (p.value == color.name) return {color.index, 0};
   // $BBGGRR, as COLORREF stores it.
   if (p.value.size() == 7 && p.value[0] == L'$') {
     const core::LayoutProperty hex{p.name, L"x:" + p.value.substr(1), p.line};
     const std::vector<unsigned char> bgr = core::LayoutHexBytes(hex);
-    return RGB(bgr[2], bgr[1], bgr[0]);
+    return {-1, RGB(bgr[2], bgr[1], bgr[0])};
   }
   throw core::LayoutError(core::AsciiText(p.name) + " needs a colour name or $BBGGRR", p.line);
 }
@@ -137,13 +138,28 @@ void TImage::SetProperty(const core::LayoutProperty& p) {
 }
 
 void TImage::Paint(HDC dc) const {
-  if (!info_) return;
+  if (!info_ || Owner().SchemeColoursOnly()) return;
   const int width = info_->bmiHeader.biWidth;
   const int height = std::abs(static_cast<int>(info_->bmiHeader.biHeight));
   const int oldMode = SetStretchBltMode(dc, COLORONCOLOR);  // repeat rows and columns, never blend
   StretchDIBits(dc, bounds_.left, bounds_.top, stretch_ ? bounds_.width : width, stretch_ ? bounds_.height : height,
                 0, 0, width, height, bits_, info_, DIB_RGB_COLORS, SRCCOPY);
   SetStretchBltMode(dc, oldMode);
+}
+
+bool TImage::Obscures(COLORREF text) const {
+  if (!info_) return false;
+  const core::Rgb ink{GetRValue(text), GetGValue(text), GetBValue(text)};
+  const int width = info_->bmiHeader.biWidth;
+  const int height = std::abs(static_cast<int>(info_->bmiHeader.biHeight));
+  const size_t stride = ((static_cast<size_t>(width) * 24 + 31) / 32) * 4;
+  const auto* rows = static_cast<const unsigned char*>(bits_);
+  for (int y = 0; y < height; ++y) {
+    for (const unsigned char* bgr = rows + y * stride; bgr < rows + y * stride + width * 3; bgr += 3) {
+      if (core::ContrastRatio(ink, {bgr[2], bgr[1], bgr[0]}) < core::kMinTextContrast) return true;
+    }
+  }
+  return false;
 }
 
 // ---- TLabel ---------------------------------------------------------------------------------
@@ -264,6 +280,13 @@ void TSpeedButton::PaintButton(HDC dc) const {
   RECT frame = r;
   for (const UINT edge : edges) {
     for (int i = 0; i < pixel; ++i, InflateRect(&frame, -1, -1)) DrawEdge(dc, &frame, edge, BF_RECT);
+  }
+  // Without the picture nothing but the caption would tell where the button is: at rest a frame in
+  // the text's colour.
+  if (edges.empty() && Owner().SchemeColoursOnly()) {
+    const GdiObject brush(CreateSolidBrush(Owner().FontColor()));
+    for (int i = 0; i < pixel; ++i, InflateRect(&frame, -1, -1))
+      FrameRect(dc, &frame, static_cast<HBRUSH>(brush.get()));
   }
   if (down_) OffsetRect(&r, pixel, pixel);
   Selected selected(dc, Owner().Font());
@@ -395,5 +418,7 @@ LRESULT TEdit::Notify(UINT msg, WPARAM wParam, LPARAM) {
 void TEdit::SetText(const std::wstring& text) { SetWindowTextW(Handle(), text.c_str()); }
 
 void TEdit::SetFocus() { ::SetFocus(Handle()); }
+
+void TEdit::EnteredByKeyboard() { SendMessageW(Handle(), EM_SETSEL, 0, -1); }
 
 }  // namespace ui

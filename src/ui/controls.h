@@ -39,10 +39,14 @@ class TControl : public TObject {
   virtual void Showing() {}
   // Once, when the shown window is first idle (drawn, no message waiting): for what can wait.
   virtual void Idle() {}
+  // The keyboard has moved the focus here (Tab, Shift+Tab), not a click.
+  virtual void EnteredByKeyboard() {}
 
   // Windowless controls draw themselves onto the form.
   virtual bool Windowless() const { return true; }
   virtual void Paint(HDC) const {}
+  // Whether text of that colour would not stand out from what the control draws (a picture).
+  virtual bool Obscures(COLORREF) const { return false; }
 
   // Notifications the form passes on: WM_COMMAND, WM_DRAWITEM, WM_MEASUREITEM.
   virtual LRESULT Notify(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -81,7 +85,8 @@ class TImage : public TControl {
  public:
   using TControl::TControl;
   void SetProperty(const core::LayoutProperty& p) override;
-  void Paint(HDC dc) const override;
+  void Paint(HDC dc) const override;  // nothing when the form keeps to the scheme's colours
+  bool Obscures(COLORREF text) const override;
 
  private:
   std::vector<unsigned char> bitmap_;  // the BMP file's bytes
@@ -154,6 +159,8 @@ class TEdit : public TControl {
   LRESULT Notify(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   void Loaded() override;
+  // As every dialog's edit: the whole text selected, so that what is typed replaces it.
+  void EnteredByKeyboard() override;
 
   std::wstring Text() const;
   void SetText(const std::wstring& text);
@@ -168,7 +175,15 @@ class TEdit : public TControl {
   std::wstring accessibleName_;  // its caption, given to the accessibility service when first asked
 };
 
+// A colour of the layout: one of the colour scheme's, read where it is used so that a change of
+// scheme is followed, or a fixed one.
+struct TColor {
+  int systemIndex = -1;  // COLOR_BTNFACE, ...; -1 for a fixed colour
+  COLORREF fixed = 0;
+  COLORREF Get() const { return systemIndex >= 0 ? GetSysColor(systemIndex) : fixed; }
+};
+
 // A colour setting: a system colour's name (clBtnFace, ...) or $BBGGRR.
-COLORREF LayoutColor(const core::LayoutProperty& p);
+TColor LayoutColor(const core::LayoutProperty& p);
 
 }  // namespace ui

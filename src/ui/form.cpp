@@ -84,8 +84,18 @@ void TForm::LoadLayout(const wchar_t* resourceName) {
     if (!found) throw core::LayoutError("it has no control named " + core::AsciiText(field.name));
   }
   for (const auto& control : controls_) control->Loaded();
+  FollowColourScheme();
 
   application_.Call(onCreate_, this);
+}
+
+void TForm::FollowColourScheme() {
+  HIGHCONTRASTW contrast{};
+  contrast.cbSize = sizeof contrast;
+  schemeColoursOnly_ = SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+                       (contrast.dwFlags & HCF_HIGHCONTRASTON);
+  for (const auto& control : controls_)
+    schemeColoursOnly_ = schemeColoursOnly_ || control->Obscures(FontColor());
 }
 
 void TForm::ApplyFormSettings(const core::LayoutObject& object) {
@@ -280,6 +290,7 @@ void TForm::FocusNext(bool backwards) {
     next = backwards ? (at + order.size() - 1) % order.size() : (at + 1) % order.size();
   }
   SetFocus(order[next]->Handle());
+  order[next]->EnteredByKeyboard();
 }
 
 bool TForm::PreTranslateMessage(const MSG& msg) {
@@ -314,7 +325,7 @@ void TForm::PaintBackground(HDC dc, POINT origin, const TControl* upTo) const {
   SetViewportOrgEx(dc, -origin.x, -origin.y, &oldOrigin);
   RECT client;
   GetClientRect(Handle(), &client);
-  GdiObject brush(CreateSolidBrush(color_));
+  GdiObject brush(CreateSolidBrush(color_.Get()));
   FillRect(dc, &client, static_cast<HBRUSH>(brush.get()));
   for (const auto& control : controls_) {
     if (control.get() == upTo) break;
@@ -365,6 +376,17 @@ LRESULT TForm::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         SetFocus(focusedBeforeDeactivation_ && IsWindow(focusedBeforeDeactivation_) ? focusedBeforeDeactivation_
                                                                                      : order.front()->Handle());
       return 0;
+    case WM_SETTINGCHANGE:
+      if (wParam != SPI_SETHIGHCONTRAST) break;
+      [[fallthrough]];
+    case WM_SYSCOLORCHANGE:
+      // A new colour scheme, or high contrast turned on or off: everything drawn again in it. The
+      // system's controls hear of new colours only from their parent.
+      FollowColourScheme();
+      for (const auto& control : controls_)
+        if (control->Handle()) SendMessageW(control->Handle(), WM_SYSCOLORCHANGE, 0, 0);
+      RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+      break;
     case WM_QUERYENDSESSION:
       return TRUE;
     case WM_ENDSESSION:

@@ -2,6 +2,7 @@
 // A form: a top-level window built from a layout description among the executable's resources.
 // The derived class binds its fields and handlers by name, then loads the layout.
 #include "classes.h"
+#include "controls.h"
 #include "font_fallback.h"
 #include "win32.h"
 
@@ -55,7 +56,10 @@ class TForm : public TObject {
   std::vector<TextRun> TextRuns(HDC dc, const std::wstring& text) const { return fallback_.Runs(dc, Font(), text); }
   // The window font on this display in the given weight (FW_NORMAL is the window's own).
   GdiObject CreateWindowFont(int weight) const;
-  COLORREF FontColor() const { return fontColor_; }
+  COLORREF FontColor() const { return fontColor_.Get(); }
+  // The window drawn in its colour scheme's colours alone, without pictures: high contrast is on,
+  // or the scheme's text colour does not stand out from a picture. Followed as the scheme changes.
+  bool SchemeColoursOnly() const { return schemeColoursOnly_; }
   // Paints the form's background and the windowless controls stacked below `upTo` into `dc`,
   // whose origin is the client point `origin`: windowed controls use it to look transparent.
   void PaintBackground(HDC dc, POINT origin, const TControl* upTo) const;
@@ -86,6 +90,7 @@ class TForm : public TObject {
   void ApplyFormSettings(const core::LayoutObject& object);
   void CreateWindowHandle(const std::wstring& className);
   void MakeFont();
+  void FollowColourScheme();
   void Paint();
   void FocusNext(bool backwards);
   std::vector<TControl*> TabOrder() const;
@@ -113,12 +118,12 @@ class TForm : public TObject {
   core::Bounds clientSize_;  // width and height only
   bool centreOnDesktop_ = false;
   POINT designPosition_{};
-  COLORREF color_ = 0;
+  TColor color_;
   std::wstring fontName_ = L"MS Sans Serif";
   int designFontHeight_ = -11;
   int fontHeight_ = -11;
   BYTE charset_ = DEFAULT_CHARSET;
-  COLORREF fontColor_ = 0;
+  TColor fontColor_;
   int designPixelsPerInch_ = 96;
   int designTextHeight_ = 13;
   TNotifyEvent onCreate_, onDestroy_;
@@ -126,6 +131,7 @@ class TForm : public TObject {
   GdiObject font_;
   mutable FontFallback fallback_;
   int scaleNumerator_ = 1, scaleDenominator_ = 1;
+  bool schemeColoursOnly_ = false;
   bool shown_ = false;
   bool destroying_ = false;
   HWND focusedBeforeDeactivation_ = nullptr;

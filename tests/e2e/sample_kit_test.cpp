@@ -115,4 +115,30 @@ TEST_F(SampleKit, DamagedArchiveChangesNothingInTheTarget) {
   EXPECT_TRUE(installed == product) << "installed: " << Names(installed) << "\nproduct:   " << Names(product);
 }
 
+// Every file and folder below the folder by relative path: files with their bytes, folders as "/".
+std::map<std::wstring, std::string> TreeBelow(const std::wstring& folder) {
+  std::map<std::wstring, std::string> found;
+  ForEachBelow(folder, [&](const std::wstring& relative, const WIN32_FIND_DATAW& data) {
+    found[relative] = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? "/" : ReadBytes(folder + L'\\' + relative);
+  });
+  return found;
+}
+
+// A publisher on Windows makes data.dat with the tar.exe Windows ships, bsdtar, as the README says:
+// tar -czf data.dat -C product . (folders as entries of their own, "./" before every name, names
+// outside ASCII in pax records). Made so by Debian's bsdtar from the sample product and an empty
+// folder, it installs byte for byte, the empty folder too.
+TEST_F(SampleKit, AnArchiveMadeWithWindowsTarInstallsByteForByte) {
+  const std::wstring kit = kRoot + L"\\Kit 3", target = kRoot + L"\\Hry\\Melovar 1.3";
+  MakeFolder(kit);
+  CopyFileTo(DosPath(SAMPLE_KIT) + L"\\setup.dat", kit + L"\\setup.dat");
+  CopyFileTo(DosPath(BSDTAR_ARCHIVE), kit + L"\\data.dat");
+  EXPECT_EQ(RunToEnd(L"\"" + kit + L"\\setup.dat\" x -y \"" + kit + L"\\data.dat\" \"" + target + L"\"\\"), 0u);
+
+  const std::map<std::wstring, std::string> product = TreeBelow(DosPath(BSDTAR_PRODUCT));
+  ASSERT_EQ(product.count(L"pr\u00E1zdn\u00E1 slo\u017Eka"), 1u) << "the product has no empty folder";
+  const std::map<std::wstring, std::string> installed = TreeBelow(target);
+  EXPECT_TRUE(installed == product) << "installed: " << Names(installed) << "\nproduct:   " << Names(product);
+}
+
 }  // namespace

@@ -62,5 +62,30 @@ names=$(tar -tzf "$work/-kit/data.dat" 2>/dev/null | sort | tr '\n' ' ')
 [ "$names" = "./ ./docs/ ./docs/čtěte mě.txt " ] || fail "-product: the archive holds: $names"
 [ "$(cat "$work/-kit/setup.dat")" = dat ] || fail "-product: setup.dat not copied"
 
+# A checkout of its own, with no build tree and no cmake to be had: the kit builder builds its
+# checker with the compiler alone, once, and refuses and accepts as above.
+checkout=$work/checkout
+mkdir -p "$checkout/scripts" "$checkout/tools/unpacker" "$work/bin"
+cp "$make_kit" "$checkout/scripts/"
+here=$(cd "$(dirname "$0")/.." && pwd)
+cp "$here/kit_check.cpp" "$here/entry_name.cpp" "$here/entry_name.h" "$checkout/tools/unpacker/"
+printf '#!/bin/sh\necho "cmake was run" >&2\nexit 99\n' >"$work/bin/cmake"
+chmod +x "$work/bin/cmake"
+rm -rf "$work/product" "$work/kit"
+mkdir -p "$work/product"
+touch "$work/product/ok.txt" "$work/product/aux.h"
+status=0
+output=$(env -u KIT_CHECK PATH="$work/bin:$PATH" bash "$checkout/scripts/make-kit.sh" "$work/product" "$work/kit" 2>&1) ||
+  status=$?
+[ "$status" -eq 1 ] && grep -q '^  aux\.h: ' <<<"$output" || fail "own checkout: aux.h not refused ($status): $output"
+built=$checkout/build/kit-check/kit_check
+[ -x "$built" ] || fail "own checkout: no checker in $built"
+before=$(stat -c %Y.%i "$built" 2>/dev/null || true)
+rm "$work/product/aux.h"
+env -u KIT_CHECK PATH="$work/bin:$PATH" bash "$checkout/scripts/make-kit.sh" "$work/product" "$work/kit" >/dev/null 2>&1 ||
+  fail "own checkout: a sound product was refused"
+[ -f "$work/kit/data.dat" ] || fail "own checkout: no data.dat"
+[ "$(stat -c %Y.%i "$built" 2>/dev/null || true)" = "$before" ] || fail "own checkout: the checker was built again"
+
 [ "$failed" -eq 0 ] && echo "make-kit: every refused product refused, the accepted one accepted"
 exit "$failed"
