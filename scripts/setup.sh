@@ -11,6 +11,7 @@ packages=(
   imagemagick                                           # screenshots to PNG
   locales                                               # a Czech locale for Wine (below)
   procps                                                # pgrep: the Wine session finds its processes
+  libarchive-tools                                      # bsdtar: archives as Windows' tar.exe writes them
 )
 
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"
