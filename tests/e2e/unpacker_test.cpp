@@ -126,6 +126,18 @@ TEST_F(Unpacker, EveryEntryGetsItsOwnBytesWhateverItsName) {
   }
 }
 
+// A file with holes as Windows' own tar.exe (bsdtar) stores it by default comes out whole under its
+// real name: data at its offsets, zeros in the holes, the trailing one too (sparse-fixture.sh).
+TEST_F(Unpacker, AFileWithHolesFromWindowsTarComesOutWhole) {
+  const std::wstring fixture = DosPath(SPARSE_FIXTURE);
+  const std::wstring target = kRoot + L"\\Hry";
+  EXPECT_EQ(RunToEnd(Command(fixture + L"\\holes.tgz", target)), 0u);
+  const auto found = Below(target);
+  ASSERT_EQ(found.size(), 2u) << Listed(found);
+  ASSERT_EQ(found.count(L"Data\\holes.bin"), 1u) << Listed(found);
+  EXPECT_TRUE(found.at(L"Data\\holes.bin") == ReadBytes(fixture + L"\\in\\Data\\holes.bin")) << "the bytes differ";
+}
+
 // The target as the user typed it, read by Windows' rules; a device in it is refused before
 // anything is written.
 TEST_F(Unpacker, ReadsTheTargetByWindowsRules) {
