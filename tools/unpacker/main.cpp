@@ -672,6 +672,20 @@ int Run(Console& console, const std::vector<std::wstring>& args) {
   return unpacker::kExitFailed;
 }
 
+// Brings its own console to the front, so that the progress is seen and the key asked for at the end
+// reaches it: setup.exe starts the unpacker without the activation, and Windows lets a program
+// started by the foreground one take it. user32 is loaded for this alone (a KnownDLL, always
+// System32's) and stays for the life of the process.
+void BringConsoleToFront() {
+  const HWND console = GetConsoleWindow();
+  const HMODULE user32 = console ? LoadLibraryW(L"user32.dll") : nullptr;
+  using SetForeground = BOOL(WINAPI*)(HWND);
+  const auto set = user32 ? reinterpret_cast<SetForeground>(
+                                reinterpret_cast<void*>(GetProcAddress(user32, "SetForegroundWindow")))
+                          : nullptr;
+  if (set) set(console);
+}
+
 // DLLs are taken from System32 only, never from the folder of the program or the archive (a
 // medium anybody may have written to). Looked up, since Windows before 8 may lack the call.
 void RestrictDllSearch() {
@@ -688,7 +702,10 @@ int wmain(int argc, wchar_t** argv) {
   interruption::Install();
   Console console;
   const bool ownConsole = Console::OwnConsole();
-  if (ownConsole) SetConsoleTitleW(L"Setup – rozbalování");
+  if (ownConsole) {
+    SetConsoleTitleW(L"Setup – rozbalování");
+    BringConsoleToFront();
+  }
   const int code = Run(console, std::vector<std::wstring>(argv + std::min(argc, 1), argv + argc));
   interruption::finished = true;
   if (ownConsole) {
