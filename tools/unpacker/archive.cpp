@@ -120,9 +120,10 @@ void ReadPax(const std::string& data, PaxRecords& pax) {
     const size_t equals = record.find('=');
     if (equals == std::string::npos) throw Corrupt("rozšířené záhlaví je neplatné");
     const std::string key = record.substr(0, equals), value = record.substr(equals + 1);
+    const auto invalid = [&] { return Corrupt("rozšířené záhlaví má neplatný záznam " + Escaped(key)); };
     const auto number = [&] {
       uint64_t n;
-      if (!Decimal(value, n)) throw Corrupt("rozšířené záhlaví má neplatný záznam " + Escaped(key));
+      if (!Decimal(value, n)) throw invalid();
       return n;
     };
     const auto add = [&](uint64_t offset) {
@@ -147,31 +148,30 @@ void ReadPax(const std::string& data, PaxRecords& pax) {
       pax.blocks = number();
       pax.hasBlocks = pax.sparseMap = true;
     } else if (key == "GNU.sparse.offset") {
-      if (pax.awaitingBytes) throw Corrupt("rozšířené záhlaví má neplatný záznam " + key);
+      if (pax.awaitingBytes) throw invalid();
       add(number());
       pax.sparseMap = pax.awaitingBytes = true;
     } else if (key == "GNU.sparse.numbytes") {
-      if (!pax.awaitingBytes) throw Corrupt("rozšířené záhlaví má neplatný záznam " + key);
+      if (!pax.awaitingBytes) throw invalid();
       pax.regions.back().size = number();
       pax.awaitingBytes = false;
     } else if (key == "GNU.sparse.map") {
       pax.regions.clear();
       pax.sparseMap = true;
-      size_t start = 0;
-      for (bool isOffset = true; start <= value.size(); isOffset = !isOffset) {
+      // "offset,size,offset,size,..."
+      size_t count = 0;
+      for (size_t start = 0; start <= value.size(); ++count) {
         const size_t comma = std::min(value.find(',', start), value.size());
         uint64_t n;
-        if (!Decimal(value.substr(start, comma - start), n)) {
-          throw Corrupt("rozšířené záhlaví má neplatný záznam " + key);
-        }
-        if (isOffset) {
+        if (!Decimal(value.substr(start, comma - start), n)) throw invalid();
+        if (count % 2 == 0) {
           add(n);
         } else {
           pax.regions.back().size = n;
         }
         start = comma + 1;
-        if (comma == value.size() && isOffset) throw Corrupt("rozšířené záhlaví má neplatný záznam " + key);
       }
+      if (count % 2 != 0) throw invalid();
     }
     pos += length;
   }
