@@ -15,6 +15,7 @@
 #include "messages.h"
 #include "progress.h"
 #include "read_ahead.h"
+#include "session.h"
 
 #include <win/folders.h>
 #include <win/system.h>
@@ -610,20 +611,6 @@ class ConsoleReporter : public unpacker::Reporter {
   bool writing_ = false;
 };
 
-// Whether the run has an administrator's full rights already. Asked of ntdll, as advapi32 is not
-// imported.
-extern "C" NTSTATUS NTAPI NtOpenProcessToken(HANDLE, ACCESS_MASK, PHANDLE);
-extern "C" NTSTATUS NTAPI NtQueryInformationToken(HANDLE, TOKEN_INFORMATION_CLASS, PVOID, ULONG, PULONG);
-bool Elevated() {
-  HANDLE token;
-  if (!NT_SUCCESS(NtOpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))) return false;
-  const Handle owned(token);
-  TOKEN_ELEVATION elevation{};
-  ULONG size = 0;
-  return NT_SUCCESS(NtQueryInformationToken(token, TokenElevation, &elevation, sizeof elevation, &size)) &&
-         elevation.TokenIsElevated;
-}
-
 int Run(Console& console, const std::vector<std::wstring>& args) {
   const std::optional<unpacker::Command> command = unpacker::ParseArguments(args);
   if (!command) {
@@ -664,26 +651,12 @@ int Run(Console& console, const std::vector<std::wstring>& args) {
       console.Err(L"Zapsáno souborů: " + std::to_wstring(reporter.state().files) + L" z " +
                   std::to_wstring(reporter.state().totalFiles) + L"; nedokončený soubor nezůstal.");
     }
-    const std::string advice = unpacker::Advice(failure, Elevated());
+    const std::string advice = unpacker::Advice(failure, unpacker::RunsElevated());
     if (!advice.empty()) console.Err(win::Widen(advice));
   } catch (const std::exception&) {
     console.Err(L"Chyba: nedostatek paměti.");
   }
   return unpacker::kExitFailed;
-}
-
-// Brings its own console to the front, so that the progress is seen and the key asked for at the end
-// reaches it: setup.exe starts the unpacker without the activation, and Windows lets a program
-// started by the foreground one take it. user32 is loaded for this alone (a KnownDLL, always
-// System32's) and stays for the life of the process.
-void BringConsoleToFront() {
-  const HWND console = GetConsoleWindow();
-  const HMODULE user32 = console ? LoadLibraryW(L"user32.dll") : nullptr;
-  using SetForeground = BOOL(WINAPI*)(HWND);
-  const auto set = user32 ? reinterpret_cast<SetForeground>(
-                                reinterpret_cast<void*>(GetProcAddress(user32, "SetForegroundWindow")))
-                          : nullptr;
-  if (set) set(console);
 }
 
 // DLLs are taken from System32 only, never from the folder of the program or the archive (a
@@ -704,7 +677,7 @@ int wmain(int argc, wchar_t** argv) {
   const bool ownConsole = Console::OwnConsole();
   if (ownConsole) {
     SetConsoleTitleW(L"Setup – rozbalování");
-    BringConsoleToFront();
+    unpacker::BringConsoleToFront();
   }
   const int code = Run(console, std::vector<std::wstring>(argv + std::min(argc, 1), argv + argc));
   interruption::finished = true;
