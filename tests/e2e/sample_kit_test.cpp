@@ -72,8 +72,10 @@ TEST_F(SampleKit, InstallsTheSampleProductByteForByteIntoAFreshFolderWithABlank)
   EXPECT_EQ(WaitForSingleObject(unpacker.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
       << "the unpacker's console closed before the user could read it";
 
-  // The user brings the console forward and presses a key.
-  Activate(console);
+  // The console came to the front by itself, though setup.exe started it without the activation
+  // and has ended: a key alone closes it.
+  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == console; }, 5s))
+      << "the console is not in front; the foreground window is of class " << Utf8(ClassOf(GetForegroundWindow()));
   PressKeys({VK_RETURN});
   EXPECT_EQ(WaitForExit(unpacker.get()), 0u) << "the unpacker's exit code";
 

@@ -2,6 +2,7 @@
 // ended from outside leaves behind. Archives are crafted here, as the unit tests craft theirs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -124,6 +125,73 @@ TEST_F(Unpacker, EveryEntryGetsItsOwnBytesWhateverItsName) {
     const auto found = Below(target);
     EXPECT_TRUE(found == expected) << Listed(found);
   }
+}
+
+// A file with holes as Windows' own tar.exe (bsdtar) stores it by default comes out whole under its
+// real name: data at its offsets, zeros in the holes, the trailing one too (sparse-fixture.sh).
+TEST_F(Unpacker, AFileWithHolesFromWindowsTarComesOutWhole) {
+  const std::wstring fixture = DosPath(SPARSE_FIXTURE);
+  const std::wstring target = kRoot + L"\\Hry";
+  EXPECT_EQ(RunToEnd(Command(fixture + L"\\holes.tgz", target)), 0u);
+  const auto found = Below(target);
+  ASSERT_EQ(found.size(), 2u) << Listed(found);
+  ASSERT_EQ(found.count(L"Data\\holes.bin"), 1u) << Listed(found);
+  EXPECT_TRUE(found.at(L"Data\\holes.bin") == ReadBytes(fixture + L"\\in\\Data\\holes.bin")) << "the bytes differ";
+}
+
+// The text of another process's console, a line a row with its trailing blanks dropped, and the
+// width of its rows. The test leaves its own console for the time it reads.
+std::vector<std::wstring> ConsoleRows(DWORD processId, SHORT& width) {
+  std::vector<std::wstring> rows;
+  FreeConsole();
+  if (AttachConsole(processId)) {
+    const HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (out != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(out, &info)) {
+      width = info.dwSize.X;
+      for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+        std::wstring row(info.dwSize.X, L' ');
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(out, row.data(), info.dwSize.X, COORD{0, y}, &read);
+        row.resize(row.find_last_not_of(L' ') + 1);
+        rows.push_back(row);
+      }
+    }
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    FreeConsole();
+  }
+  return rows;
+}
+
+// A failed run in its own console: the error, then what to do; a line wider than the window is
+// broken at a blank, so no row is filled to its end by a word the window cut.
+TEST_F(Unpacker, AFailedRunSaysWhatToDoInLinesBrokenAtBlanks) {
+  const std::wstring archive = kRoot + L"\\nowhere " + std::wstring(40, L'x') + L"\\data.dat";
+  const Handle unpacker = StartInOwnConsole(Command(archive, kRoot + L"\\Hry"));
+  ASSERT_TRUE(WaitForUnpackerConsole());
+  std::vector<std::wstring> rows;
+  SHORT width = 0;
+  const std::wstring last = L"Stiskněte klávesu pro zavření okna.";
+  WaitUntil([&] {
+    rows = ConsoleRows(GetProcessId(unpacker.get()), width);
+    return std::find(rows.begin(), rows.end(), last) != rows.end();
+  });
+  std::wstring text = L"|";
+  for (const std::wstring& row : rows) {
+    EXPECT_LT(row.size(), static_cast<size_t>(width)) << Utf8(row);
+    text += row + L"|";
+  }
+  // "…\nowhere" fits the first row, the next word does not.
+  EXPECT_NE(text.find(L"|Chyba: Archiv nelze otevřít: " + archive.substr(0, archive.rfind(L' ')) + L"|" +
+                      archive.substr(archive.rfind(L' ') + 1) + L":"),
+            std::wstring::npos)
+      << Utf8(text);
+  EXPECT_NE(text.find(L"|Instalační médium je poškozené nebo neúplné: opatřete si jeho novou kopii.|"), std::wstring::npos)
+      << Utf8(text);
+  Activate(WaitForUnpackerConsole());
+  PressKeys({VK_RETURN});
+  EXPECT_EQ(WaitForExit(unpacker.get()), 3u);
 }
 
 // The target as the user typed it, read by Windows' rules; a device in it is refused before

@@ -16,14 +16,16 @@ set -euo pipefail
 # of no ANSI code page, Cancel and the close box, end of logon, a failed launch), handler failures
 # in the error box (a folder removed after listing, a drive without a disc), a broken layout at
 # start-up, the window's geometry at 96 DPI, the sample kit with the PE32 unpacker, the names of its
-# own that an archive may hold too and its runs ended from outside. The rest (keys, mouse, focus,
-# picture, 120 DPI, plain kits and targets) is left to the x86_64 run: each test takes 15 to 70 s
-# under emulation, and all of them would take a run from nothing past 40 minutes.
+# own that an archive may hold too, a file with holes as bsdtar stores it and its runs ended from
+# outside. The rest (keys, mouse, focus, picture, 120 DPI, plain kits and targets) is left to the
+# x86_64 run: each test takes 15 to 70 s under emulation, and all of them would take a run from
+# nothing past 40 minutes.
 pe32_tests='^KitsAndTargets/Unpack\..*/(BlanksInKitAndTarget|NamesOutsideTheAnsiCodePage)'
 pe32_tests+='|^(CancelAndClose/Leave|LogOff/EndOfLogon|NoProgramToStart/LaunchFailure'
 pe32_tests+='|ChooseAndClose/NoDisc|ReplacedInACopy/BrokenLayout|SampleKit)\.'
 pe32_tests+='|^Chooser\.OpeningAFolderRemovedSinceListing|^Displays/Geometry\..*/At96Dpi'
-pe32_tests+='|^Unpacker\.(EveryEntryGetsItsOwnBytesWhateverItsName|RunEndedFromOutsideLeavesNoIncompleteFile)$'
+pe32_tests+='|^Unpacker\.(EveryEntryGetsItsOwnBytesWhateverItsName|RunEndedFromOutsideLeavesNoIncompleteFile'
+pe32_tests+='|AFileWithHolesFromWindowsTarComesOutWhole)$'
 
 image_only=0
 if [ "${1:-}" = --image ]; then

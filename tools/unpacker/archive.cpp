@@ -6,6 +6,9 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <utility>
+
+#include "entry_name.h"
 
 namespace unpacker {
 
@@ -64,8 +67,41 @@ bool ChecksumMatches(const unsigned char* header) {
   return stored == unsignedSum || static_cast<int64_t>(stored) == signedSum;
 }
 
+// A decimal number as pax records and GNU tar's maps hold them.
+bool Decimal(const std::string& text, uint64_t& value) {
+  if (text.empty() || text.size() > 20) return false;
+  value = 0;
+  for (const char c : text) {
+    const unsigned digit = static_cast<unsigned>(c - '0');
+    if (digit > 9 || value > (UINT64_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  return true;
+}
+
+// A map longer than this is refused: it is held in memory while its file is read (16 bytes a
+// region), and a real file with holes has far fewer regions.
+constexpr size_t kMaxRegions = size_t{1} << 20;
+
+Failure BadMap(const std::string& name, const std::string& what) {
+  return Corrupt("soubor s dírami „" + Escaped(name) + "“ má neplatnou mapu (" + what + ")");
+}
+
+// What the pax records before an entry say about it.
+struct PaxRecords {
+  std::string path;
+  uint64_t size = 0;
+  bool hasSize = false;
+  // A file with holes. Pax 0.0 repeats offset/numbytes on purpose, 0.1 gives them all in one map,
+  // 1.0 names its version and keeps the map in the data.
+  std::string sparseName, major, minor;
+  uint64_t realSize = 0, blocks = 0;
+  bool hasRealSize = false, hasBlocks = false, sparseMap = false, awaitingBytes = false;
+  std::vector<SparseRegion> regions;
+};
+
 // pax extended header records: "<length> <key>=<value>\n", one after another.
-void ReadPax(const std::string& data, std::string& path, uint64_t& size, bool& hasSize) {
+void ReadPax(const std::string& data, PaxRecords& pax) {
   size_t pos = 0;
   while (pos < data.size()) {
     const size_t blank = data.find(' ', pos);
@@ -84,15 +120,58 @@ void ReadPax(const std::string& data, std::string& path, uint64_t& size, bool& h
     const size_t equals = record.find('=');
     if (equals == std::string::npos) throw Corrupt("rozšířené záhlaví je neplatné");
     const std::string key = record.substr(0, equals), value = record.substr(equals + 1);
+    const auto invalid = [&] { return Corrupt("rozšířené záhlaví má neplatný záznam " + Escaped(key)); };
+    const auto number = [&] {
+      uint64_t n;
+      if (!Decimal(value, n)) throw invalid();
+      return n;
+    };
+    const auto add = [&](uint64_t offset) {
+      if (pax.regions.size() >= kMaxRegions) throw Corrupt("mapa souboru s dírami je příliš dlouhá");
+      pax.regions.push_back({offset, 0});
+    };
     if (key == "path") {
-      path = value;
+      pax.path = value;
     } else if (key == "size") {
-      if (value.empty() || value.size() > 19 ||
-          value.find_first_not_of("0123456789") != std::string::npos) {
-        throw Corrupt("rozšířené záhlaví je neplatné");
+      pax.size = number();
+      pax.hasSize = true;
+    } else if (key == "GNU.sparse.name") {
+      pax.sparseName = value;
+    } else if (key == "GNU.sparse.major") {
+      pax.major = value;
+    } else if (key == "GNU.sparse.minor") {
+      pax.minor = value;
+    } else if (key == "GNU.sparse.size" || key == "GNU.sparse.realsize") {
+      pax.realSize = number();
+      pax.hasRealSize = true;
+    } else if (key == "GNU.sparse.numblocks") {
+      pax.blocks = number();
+      pax.hasBlocks = pax.sparseMap = true;
+    } else if (key == "GNU.sparse.offset") {
+      if (pax.awaitingBytes) throw invalid();
+      add(number());
+      pax.sparseMap = pax.awaitingBytes = true;
+    } else if (key == "GNU.sparse.numbytes") {
+      if (!pax.awaitingBytes) throw invalid();
+      pax.regions.back().size = number();
+      pax.awaitingBytes = false;
+    } else if (key == "GNU.sparse.map") {
+      pax.regions.clear();
+      pax.sparseMap = true;
+      // "offset,size,offset,size,..."
+      size_t count = 0;
+      for (size_t start = 0; start <= value.size(); ++count) {
+        const size_t comma = std::min(value.find(',', start), value.size());
+        uint64_t n;
+        if (!Decimal(value.substr(start, comma - start), n)) throw invalid();
+        if (count % 2 == 0) {
+          add(n);
+        } else {
+          pax.regions.back().size = n;
+        }
+        start = comma + 1;
       }
-      size = std::stoull(value);
-      hasSize = true;
+      if (count % 2 != 0) throw invalid();
     }
     pos += length;
   }
@@ -170,12 +249,32 @@ void TarReader::ReadBlock(unsigned char* block) {
   if (stream_.Read(block, kBlock) != kBlock) throw Truncated();
 }
 
-size_t TarReader::ReadData(unsigned char* buffer, size_t size) {
+size_t TarReader::ReadStored(unsigned char* buffer, size_t size) {
   const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, remaining_));
   if (wanted == 0) return 0;
   if (stream_.Read(buffer, wanted) != wanted) throw Truncated();
   remaining_ -= wanted;
   return wanted;
+}
+
+size_t TarReader::ReadData(unsigned char* buffer, size_t size) {
+  if (!sparse_) return ReadStored(buffer, size);
+  size_t done = 0;
+  while (done < size && position_ < realSize_) {
+    const auto end = [this](size_t i) { return regions_[i].offset + regions_[i].size; };
+    while (region_ < regions_.size() && end(region_) <= position_) ++region_;
+    const bool inRegion = region_ < regions_.size() && regions_[region_].offset <= position_;
+    const uint64_t until = !inRegion ? (region_ < regions_.size() ? regions_[region_].offset : realSize_) : end(region_);
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(size - done, until - position_));
+    if (inRegion) {
+      ReadStored(buffer + done, chunk);  // the map was checked against the stored size
+    } else {
+      std::memset(buffer + done, 0, chunk);
+    }
+    done += chunk;
+    position_ += chunk;
+  }
+  return done;
 }
 
 void TarReader::SkipData() {
@@ -187,21 +286,89 @@ void TarReader::SkipData() {
     left -= chunk;
   }
   remaining_ = padding_ = 0;
+  sparse_ = false;
+  std::vector<SparseRegion>().swap(regions_);
 }
 
 std::string TarReader::ReadSmallData(uint64_t size) {
   if (size > kMaxMetaData) throw Corrupt("záhlaví položky je příliš dlouhé");
   std::string data(static_cast<size_t>(size), '\0');
-  if (size > 0) ReadData(reinterpret_cast<unsigned char*>(&data[0]), data.size());
+  if (size > 0) ReadStored(reinterpret_cast<unsigned char*>(&data[0]), data.size());
   SkipData();
   return data;
 }
 
+// Old GNU type "S": four (offset, size) pairs in the header, then, while the last block says there
+// are more, extension blocks of 21 pairs each before the data. An unused pair has no size.
+void TarReader::ReadOldGnuMap(const unsigned char* header, const std::string& name) {
+  const auto add = [&](const unsigned char* pairs, size_t count) {
+    for (size_t i = 0; i < count && pairs[24 * i + 12] != 0; ++i) {
+      if (regions_.size() >= kMaxRegions) throw BadMap(name, "příliš mnoho úseků");
+      regions_.push_back({Number(pairs + 24 * i, 12), Number(pairs + 24 * i + 12, 12)});
+    }
+  };
+  add(header + 386, 4);
+  for (bool extended = header[482] != 0; extended;) {
+    unsigned char block[kBlock];
+    ReadBlock(block);
+    add(block, 21);
+    extended = block[504] != 0;
+  }
+}
+
+// Pax 1.0: the map opens the data, decimal numbers a line each (the count, then offset and size of
+// each region), padded to whole blocks; the regions' data follows.
+void TarReader::ReadMapFromData(const std::string& name) {
+  unsigned char block[kBlock];
+  size_t pos = kBlock;
+  const auto next = [&] {
+    std::string digits;
+    for (;;) {
+      if (pos == kBlock) {
+        if (remaining_ < kBlock) throw BadMap(name, "mapa je delší než uložená data");
+        ReadStored(block, kBlock);
+        pos = 0;
+      }
+      const char c = static_cast<char>(block[pos++]);
+      if (c == '\n') break;
+      if (digits.size() > 20) throw BadMap(name, "neplatné číslo");
+      digits += c;
+    }
+    uint64_t value;
+    if (!Decimal(digits, value)) throw BadMap(name, "neplatné číslo");
+    return value;
+  };
+  const uint64_t count = next();
+  if (count > kMaxRegions) throw BadMap(name, "příliš mnoho úseků");
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint64_t offset = next();
+    regions_.push_back({offset, next()});
+  }
+}
+
+// The map must lead through the file in order, stay within its real size and account for exactly
+// the data stored.
+void TarReader::StartSparse(const std::string& name, uint64_t realSize) {
+  uint64_t end = 0, stored = 0;
+  for (const SparseRegion& region : regions_) {
+    if (region.offset < end) throw BadMap(name, "úseky se překrývají nebo nejdou po sobě");
+    if (region.size > realSize || region.offset > realSize - region.size) {
+      throw BadMap(name, "úsek sahá za konec souboru");
+    }
+    end = region.offset + region.size;
+    stored += region.size;
+  }
+  if (stored != remaining_) throw BadMap(name, "uložená data nesouhlasí s mapou");
+  sparse_ = true;
+  region_ = 0;
+  position_ = 0;
+  realSize_ = realSize;
+}
+
 bool TarReader::Next(Entry& entry) {
   SkipData();
-  std::string longName, paxPath;
-  uint64_t paxSize = 0;
-  bool hasPaxSize = false;
+  std::string longName;
+  PaxRecords pax;
   for (;;) {
     unsigned char header[kBlock];
     ReadBlock(header);
@@ -218,7 +385,7 @@ bool TarReader::Next(Entry& entry) {
       continue;
     }
     if (type == 'x') {  // pax: records for the next entry
-      ReadPax(ReadSmallData(size), paxPath, paxSize, hasPaxSize);
+      ReadPax(ReadSmallData(size), pax);
       continue;
     }
     if (type == 'K' || type == 'g') {  // a long link name; pax records for all entries
@@ -233,20 +400,44 @@ bool TarReader::Next(Entry& entry) {
       if (!prefix.empty()) name = prefix + "/" + name;
     }
     if (!longName.empty()) name = longName;
-    if (!paxPath.empty()) name = paxPath;
-    if (hasPaxSize) {
-      remaining_ = paxSize;
-      padding_ = (kBlock - paxSize % kBlock) % kBlock;
+    if (!pax.path.empty()) name = pax.path;
+    // Pax 0.1 and 1.0 store a file with holes under "GNUSparseFile.<n>/<name>".
+    if (!pax.sparseName.empty()) name = pax.sparseName;
+    if (pax.hasSize) {
+      remaining_ = pax.size;
+      padding_ = (kBlock - pax.size % kBlock) % kBlock;
+    }
+
+    const bool regular = type == '0' || type == '\0' || type == '7';
+    if (type == 'S') {
+      ReadOldGnuMap(header, name);
+      StartSparse(name, Number(header + 483, 12));
+    } else if (regular && (!pax.major.empty() || !pax.minor.empty())) {
+      if (pax.major != "1" || pax.minor != "0") {
+        throw Corrupt("soubor s dírami „" + Escaped(name) + "“ je uložen v neznámé podobě " +
+                      Escaped(pax.major) + "." + Escaped(pax.minor));
+      }
+      if (!pax.hasRealSize) throw BadMap(name, "chybí skutečná velikost");
+      ReadMapFromData(name);
+      StartSparse(name, pax.realSize);
+    } else if (regular && pax.sparseMap) {
+      if (!pax.hasRealSize) throw BadMap(name, "chybí skutečná velikost");
+      if (pax.awaitingBytes || (pax.hasBlocks && pax.blocks != pax.regions.size())) {
+        throw BadMap(name, "počet úseků nesouhlasí");
+      }
+      regions_ = std::move(pax.regions);
+      StartSparse(name, pax.realSize);
     }
 
     entry.name = name;
     entry.type = type;
-    entry.size = remaining_;
+    entry.size = sparse_ ? realSize_ : remaining_;
     switch (type) {
       case '0': case '\0': case '7':
         // Old writers mark a folder only by its trailing "/".
         entry.kind = !name.empty() && name.back() == '/' ? Entry::Kind::Folder : Entry::Kind::File;
         break;
+      case 'S': entry.kind = Entry::Kind::File; break;
       case '5': entry.kind = Entry::Kind::Folder; break;
       case '1': case '2': entry.kind = Entry::Kind::Link; break;
       default: entry.kind = Entry::Kind::Other; break;

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "entry_name.h"
-#include "progress.h"
+#include "messages.h"
 
 namespace unpacker {
 
@@ -36,8 +36,7 @@ class Extraction {
     }
     if (survey_.room > freeRoom_) {
       TakeBack();
-      throw Failure(Failure::Kind::NoRoom, "Na cílovém disku není dost místa: soubory potřebují " +
-                                               SizeText(survey_.room) + ", volných je " + SizeText(freeRoom_) + ".");
+      throw Failure(Failure::Kind::NoRoom, NoRoomMessage(survey_.room, freeRoom_));
     }
     // From here on the archive is known to be sound: what is written stays.
     try {

@@ -12,8 +12,10 @@
 #include "arguments.h"
 #include "entry_name.h"
 #include "extract.h"
+#include "messages.h"
 #include "progress.h"
 #include "read_ahead.h"
+#include "session.h"
 
 #include <win/folders.h>
 #include <win/system.h>
@@ -48,7 +50,7 @@ std::wstring SystemMessage(DWORD code) {
 }
 
 Failure WriteFailure(const std::wstring& what, const std::wstring& path, DWORD code) {
-  return Failure(Failure::Kind::Write, Utf8(what + L" " + Shown(path) + L": " + SystemMessage(code) + L"."));
+  return Failure(Failure::Kind::Write, Utf8(what + L" " + Shown(path) + L": " + SystemMessage(code) + L"."), code);
 }
 
 // A run ended from outside (Ctrl+C, its console closed, the end of the logon). The console control
@@ -106,8 +108,8 @@ class Console {
     }
   }
 
-  void Out(const std::wstring& line) { Write(STD_OUTPUT_HANDLE, line + L"\r\n"); }
-  void Err(const std::wstring& line) { Write(STD_ERROR_HANDLE, line + L"\r\n"); }
+  void Out(const std::wstring& line) { Write(STD_OUTPUT_HANDLE, Fitted(line)); }
+  void Err(const std::wstring& line) { Write(STD_ERROR_HANDLE, Fitted(line)); }
 
   // Replaces the progress line; nothing when output is not a console.
   void Progress(const std::string& utf8) {
@@ -145,6 +147,14 @@ class Console {
   }
 
  private:
+  // On a console, broken at blanks where the window would cut a word or a number.
+  std::wstring Fitted(const std::wstring& line) const {
+    if (!width_) return line + L"\r\n";
+    std::wstring text;
+    for (const std::string& part : unpacker::WrappedLines(Utf8(line), width_)) text += win::Widen(part) + L"\r\n";
+    return text;
+  }
+
   void Write(DWORD which, const std::wstring& text) {
     if (shownProgress_) {  // the line goes: messages start at the left edge
       WriteRaw(out_, L"\r" + std::wstring(shownProgress_, L' ') + L"\r");
@@ -201,7 +211,7 @@ class ArchiveFile : public unpacker::ByteSource {
  private:
   Failure Failed(const std::wstring& what) const {
     const DWORD code = GetLastError();
-    return Failure(Failure::Kind::Read, Utf8(what + L" " + Shown(path_) + L": " + SystemMessage(code) + L"."));
+    return Failure(Failure::Kind::Read, Utf8(what + L" " + Shown(path_) + L": " + SystemMessage(code) + L"."), code);
   }
 
   std::wstring path_;
@@ -641,6 +651,8 @@ int Run(Console& console, const std::vector<std::wstring>& args) {
       console.Err(L"Zapsáno souborů: " + std::to_wstring(reporter.state().files) + L" z " +
                   std::to_wstring(reporter.state().totalFiles) + L"; nedokončený soubor nezůstal.");
     }
+    const std::string advice = unpacker::Advice(failure, unpacker::RunsElevated());
+    if (!advice.empty()) console.Err(win::Widen(advice));
   } catch (const std::exception&) {
     console.Err(L"Chyba: nedostatek paměti.");
   }
@@ -663,7 +675,10 @@ int wmain(int argc, wchar_t** argv) {
   interruption::Install();
   Console console;
   const bool ownConsole = Console::OwnConsole();
-  if (ownConsole) SetConsoleTitleW(L"Setup – rozbalování");
+  if (ownConsole) {
+    SetConsoleTitleW(L"Setup – rozbalování");
+    unpacker::BringConsoleToFront();
+  }
   const int code = Run(console, std::vector<std::wstring>(argv + std::min(argc, 1), argv + argc));
   interruption::finished = true;
   if (ownConsole) {

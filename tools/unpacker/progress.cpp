@@ -30,14 +30,14 @@ std::string LastCodePoints(const std::string& utf8, size_t count) {
 
 }  // namespace
 
-std::string SizeText(uint64_t bytes) {
+std::string SizeText(uint64_t bytes, bool roundUp) {
   if (bytes < 1024) return std::to_string(bytes) + " B";
   static const char* const units[] = {"kB", "MB", "GB", "TB", "PB"};
   uint64_t scale = 1024;
   size_t unit = 0;
   while (unit + 1 < sizeof units / sizeof *units && bytes / scale >= 1024) scale *= 1024, ++unit;
-  // Tenths rounded to nearest; the sum cannot overflow for sizes a file system holds.
-  const uint64_t tenths = bytes / scale * 10 + (bytes % scale * 10 + scale / 2) / scale;
+  // Tenths, rounded; the sum cannot overflow for sizes a file system holds.
+  const uint64_t tenths = bytes / scale * 10 + (bytes % scale * 10 + (roundUp ? scale - 1 : scale / 2)) / scale;
   return Decimal(tenths) + " " + units[unit];
 }
 

@@ -6,8 +6,9 @@
 
 namespace unpacker {
 
-// "512 B", "1,5 kB", "315,2 MB", "9,0 GB" (powers of 1024, as Explorer counts).
-std::string SizeText(uint64_t bytes);
+// "512 B", "1,5 kB", "315,2 MB", "9,0 GB" (powers of 1024, as Explorer counts). Rounded to the
+// nearest tenth, or up (never less than the bytes) for an amount the user has to find.
+std::string SizeText(uint64_t bytes, bool roundUp = false);
 
 // "0,4 s", "12,0 s".
 std::string SecondsText(uint64_t milliseconds);

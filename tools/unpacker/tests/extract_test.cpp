@@ -278,7 +278,8 @@ TEST(Extract, ArchiveThatDoesNotFitFailsHavingWrittenNothing) {
     ADD_FAILURE() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.kind(), Failure::Kind::NoRoom);
-    EXPECT_STREQ(failure.what(), "Na cílovém disku není dost místa: soubory potřebují 304,0 kB, volných je 300,0 kB.");
+    EXPECT_STREQ(failure.what(), "Na cílovém disku není dost místa: soubory potřebují 304,0 kB, volných je 300,0 kB. "
+                                 "Zvolte jiný disk, nebo na tomto uvolněte alespoň 4,0 kB.");
   }
   // The small files fitted and were written while the archive was read, never completed; the large
   // one did not fit.

@@ -1,0 +1,37 @@
+#include "session.h"
+
+#include <windows.h>
+#include <winternl.h>
+
+#include <memory>
+#include <type_traits>
+
+// Asked of ntdll, as advapi32 is not imported.
+extern "C" NTSTATUS NTAPI NtOpenProcessToken(HANDLE, ACCESS_MASK, PHANDLE);
+extern "C" NTSTATUS NTAPI NtQueryInformationToken(HANDLE, TOKEN_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+
+namespace unpacker {
+
+bool RunsElevated() {
+  HANDLE token;
+  if (!NT_SUCCESS(NtOpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))) return false;
+  const std::unique_ptr<std::remove_pointer_t<HANDLE>, decltype(&CloseHandle)> owned(token, CloseHandle);
+  TOKEN_ELEVATION elevation{};
+  ULONG size = 0;
+  return NT_SUCCESS(NtQueryInformationToken(token, TokenElevation, &elevation, sizeof elevation, &size)) &&
+         elevation.TokenIsElevated;
+}
+
+// user32 is loaded for this alone (a KnownDLL, always System32's) and stays for the life of the
+// process.
+void BringConsoleToFront() {
+  const HWND console = GetConsoleWindow();
+  const HMODULE user32 = console ? LoadLibraryW(L"user32.dll") : nullptr;
+  using SetForeground = BOOL(WINAPI*)(HWND);
+  const auto set = user32 ? reinterpret_cast<SetForeground>(
+                                reinterpret_cast<void*>(GetProcAddress(user32, "SetForegroundWindow")))
+                          : nullptr;
+  if (set) set(console);
+}
+
+}  // namespace unpacker
