@@ -26,6 +26,19 @@ bool TextHeightFits(int measured, int designTextHeight, int dpi, int designDpi) 
   return (miss < 0 ? -miss : miss) * 10 <= wanted;
 }
 
+Ratio LayoutScale(int textHeight, int designTextHeight, const std::vector<TextWidth>& standInWidths) {
+  Ratio scale;
+  if (textHeight > 0 && designTextHeight > 0) scale = {textHeight, designTextHeight};
+  const auto larger = [&scale](int numerator, int denominator) {
+    if (numerator <= 0 || denominator <= 0) return;
+    if (static_cast<std::int64_t>(numerator) * scale.denominator >
+        static_cast<std::int64_t>(scale.numerator) * denominator)
+      scale = {numerator, denominator};
+  };
+  for (const TextWidth& width : standInWidths) larger(width.measured, width.design);
+  return scale;
+}
+
 std::vector<int> GridEdges(const std::vector<int>& weights, int size) {
   const int cells = static_cast<int>(weights.size());
   std::vector<int> edges(cells + 1, 0);
