@@ -26,17 +26,16 @@ bool TextHeightFits(int measured, int designTextHeight, int dpi, int designDpi) 
   return (miss < 0 ? -miss : miss) * 10 <= wanted;
 }
 
-Ratio LayoutScale(int textHeight, int designTextHeight, const std::vector<TextWidth>& standInWidths) {
-  Ratio scale;
-  if (textHeight > 0 && designTextHeight > 0) scale = {textHeight, designTextHeight};
-  const auto larger = [&scale](int numerator, int denominator) {
-    if (numerator <= 0 || denominator <= 0) return;
-    if (static_cast<std::int64_t>(numerator) * scale.denominator >
-        static_cast<std::int64_t>(scale.numerator) * denominator)
-      scale = {numerator, denominator};
-  };
-  for (const TextWidth& width : standInWidths) larger(width.measured, width.design);
-  return scale;
+Ratio TextHeightScale(int textHeight, int designTextHeight) {
+  if (textHeight <= 0 || designTextHeight <= 0) return {};
+  return {textHeight, designTextHeight};
+}
+
+Ratio WidenedForText(const Ratio& scale, const TextWidth& width) {
+  if (width.measured <= 0 || width.design <= 0) return scale;
+  const bool wider = static_cast<std::int64_t>(width.measured) * scale.denominator >
+                     static_cast<std::int64_t>(scale.numerator) * width.design;
+  return wider ? Ratio{width.measured, width.design} : scale;
 }
 
 std::vector<int> GridEdges(const std::vector<int>& weights, int size) {

@@ -29,11 +29,14 @@ struct TextWidth {
   int measured = 0, design = 0;
 };
 
-// The factor the layout is scaled by: the window font's text height against the layout's, or larger
-// where a face stands in for the layout's and one of its texts is wider against the layout's width
-// for it: a stand-in face may be wider for its height than the face the layout was made with, and
-// its texts would run into the controls after them. Heights or widths of 0 are left out.
-Ratio LayoutScale(int textHeight, int designTextHeight, const std::vector<TextWidth>& standInWidths);
+// The factor the layout is scaled by: the window font's text height against the layout's; 1/1 when
+// either is not known.
+Ratio TextHeightScale(int textHeight, int designTextHeight);
+
+// The scale, or larger where a face stands in for the layout's and one of its texts is wider against
+// the layout's width for it: a stand-in face may be wider for its height than the face the layout was
+// made with, and its texts would run into the controls after them. A width of 0 changes nothing.
+Ratio WidenedForText(const Ratio& scale, const TextWidth& width);
 
 // Whether a face gives the layout's text height on this display: the measured height of "0" within
 // a tenth of designTextHeight * dpi / designDpi. A bitmap face that has no size near the converted

@@ -176,19 +176,25 @@ int InkOf(HFONT font, const std::wstring& text) {
   SIZE size{};
   GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
   const int width = size.cx + size.cy;  // room for what leans or hangs past the advance
-  const GdiObject bitmap(CreateBitmap(width, size.cy, 1, 1, nullptr));
-  if (!bitmap || width <= 0) return 0;
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[2];
+  } info{{sizeof(BITMAPINFOHEADER), width, -size.cy, 1, 1, BI_RGB, 0, 0, 0, 2, 2}, {{0, 0, 0, 0}, {255, 255, 255, 0}}};
+  void* bits = nullptr;
+  const GdiObject bitmap(
+      CreateDIBSection(dc.get(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap || !bits) return 0;
   Selected selectedBitmap(dc.get(), bitmap.get());
   PatBlt(dc.get(), 0, 0, width, size.cy, WHITENESS);
   SetBkMode(dc.get(), TRANSPARENT);
   SetTextColor(dc.get(), RGB(0, 0, 0));
   TextOutW(dc.get(), 0, 0, text.c_str(), static_cast<int>(text.size()));
-  const int stride = (width + 15) / 16 * 2;  // GetBitmapBits' rows are whole words
-  std::vector<BYTE> bits(static_cast<size_t>(stride) * size.cy);
-  if (GetBitmapBits(static_cast<HBITMAP>(bitmap.get()), static_cast<LONG>(bits.size()), bits.data()) == 0) return 0;
+  GdiFlush();
+  const int stride = (width + 31) / 32 * 4;  // a DIB's rows are whole double words
+  const auto* row = static_cast<const BYTE*>(bits);
   int ink = 0;
-  for (int y = 0; y < size.cy; ++y)
-    for (int x = 0; x < width; ++x) ink += !(bits[static_cast<size_t>(y) * stride + x / 8] & (0x80 >> (x % 8)));
+  for (int y = 0; y < size.cy; ++y, row += stride)
+    for (int x = 0; x < width; ++x) ink += !(row[x / 8] & (0x80 >> (x % 8)));  // black is colour 0
   return ink;
 }
 

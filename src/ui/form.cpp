@@ -75,12 +75,9 @@ void TForm::LoadLayout(const wchar_t* resourceName) {
     controls_.push_back(std::move(control));
   }
   // The layout's widths hold for its own face; a face standing in for it is measured by its texts.
-  std::vector<core::TextWidth> widths;
-  if (standIn) {
-    for (const auto& control : controls_)
-      if (const core::TextWidth width = control->WidthOfText(); width.design > 0) widths.push_back(width);
-  }
-  const core::Ratio scale = core::LayoutScale(textHeight_, designTextHeight_, widths);
+  core::Ratio scale = core::TextHeightScale(textHeight_, designTextHeight_);
+  if (standIn)
+    for (const auto& control : controls_) scale = core::WidenedForText(scale, control->WidthOfText());
   scaleNumerator_ = scale.numerator;
   scaleDenominator_ = scale.denominator;
 

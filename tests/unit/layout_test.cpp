@@ -109,8 +109,13 @@ TEST(Scaling, AStandInFaceWiderThanItsHeightWidensTheLayout) {
       {"a narrower text never shrinks it", 16, {{60, 80}}, {16, 13}},
       {"a width the layout does not give", 16, {{136, 0}, {0, 80}}, {16, 13}},
       {"no text height measured", 0, {{90, 80}}, {90, 80}},
+      {"nor a text narrower than the layout's", 0, {{70, 80}}, {1, 1}},
   };
-  for (const Case& c : cases) EXPECT_EQ(core::LayoutScale(c.textHeight, 13, c.widths), c.scale) << c.what;
+  for (const Case& c : cases) {
+    core::Ratio scale = core::TextHeightScale(c.textHeight, 13);
+    for (const core::TextWidth& width : c.widths) scale = core::WidenedForText(scale, width);
+    EXPECT_EQ(scale, c.scale) << c.what;
+  }
   // At 144 DPI with the wider caption: the caption, 136 wide from x 14, ends where the layout's 80
   // from x 8 end scaled, and keeps the layout's 5 pixels, scaled, before the field at 93.
   const core::Bounds caption = core::ScaleBounds({8, 24, 80, 13}, 136, 80);
