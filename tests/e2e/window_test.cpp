@@ -302,7 +302,9 @@ void PrintTo(const ResolutionCase& c, std::ostream* out) { *out << c.name; }
 
 class Geometry : public Window, public testing::WithParamInterface<ResolutionCase> {};
 
-TEST_P(Geometry, ClientAreaAndWindowedControlsStandWhereTheLayoutScaledToTheTextHeightPutsThem) {
+// The client area and the windowed controls where one factor puts the layout, the heading in the
+// window face's bold and the caption clear of the field; the window kept as a screenshot.
+TEST_P(Geometry, ClientAreaControlsAndLabelsStandWhereTheScaledLayoutPutsThem) {
   const ResolutionCase& c = GetParam();
   SetupWindow w;
   {
@@ -808,11 +810,18 @@ void ExpectBoldHeadingAndCaptionClearOfTheField(const SetupWindow& w, DWORD dpi,
   }
   ASSERT_FALSE(face.empty()) << "no face draws the caption as it shows, at the window font's height " << height;
 
+  // The weight the heading's font has, as its letters show it: the face's bold (its own letters and
+  // spacing), not its regular, overstruck or not.
   const Capture bold = Solid(DrawnText(face, heading, height, FW_BOLD));
-  int overstrike = 0;
-  while (overstrike <= 3 && !Same(Overstruck(bold, overstrike), headingInk.drawn)) ++overstrike;
-  EXPECT_LE(overstrike, 3) << "the heading is not " << Utf8(face) << " in bold";
-  const int regularInk = InkOf(Solid(DrawnText(face, heading, height, FW_NORMAL)));
+  const Capture regular = Solid(DrawnText(face, heading, height, FW_NORMAL));
+  const auto drawnAs = [&](const Capture& weight) {
+    for (int overstrike = 0; overstrike <= 3; ++overstrike)
+      if (Same(Overstruck(weight, overstrike), headingInk.drawn)) return true;
+    return false;
+  };
+  EXPECT_TRUE(drawnAs(bold)) << "the heading is not " << Utf8(face) << " in bold";
+  EXPECT_FALSE(drawnAs(regular)) << "the heading is " << Utf8(face) << " in its regular weight";
+  const int regularInk = InkOf(regular);
   EXPECT_GE(InkOf(headingInk.drawn) * 4, regularInk * 5)
       << "the heading inks " << InkOf(headingInk.drawn) << " pixels, " << Utf8(face) << " regular " << regularInk;
 
