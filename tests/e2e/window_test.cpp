@@ -261,6 +261,7 @@ class DisplayResolution {
 class ScaleRange {
  public:
   void Edge(int layout, int actual) {
+    edges_ += " " + std::to_string(layout) + "->" + std::to_string(actual);
     if (layout == 0) {
       consistent_ = consistent_ && actual == 0;
       return;
@@ -272,8 +273,10 @@ class ScaleRange {
   bool Empty() const { return !consistent_ || !(low_ < high_); }
   const Fraction& Low() const { return low_; }
   const Fraction& High() const { return high_; }
+  const std::string& Edges() const { return edges_; }  // each "layout->actual"
 
  private:
+  std::string edges_;
   bool consistent_ = true;
   Fraction low_{0, 1}, high_{1000, 1};
 };
@@ -293,7 +296,7 @@ struct ResolutionCase {
   // layout is scaled by that height against 13, or more where the stand-in's texts are wider.
   std::pair<int, int> textHeights;
   // Where the text height is known: the client area and the spans from..to (the buttons touch, the
-  // list ends with Unpack). Zero elsewhere: the control edges are checked by the height alone.
+  // list ends with Unpack). Zero elsewhere: the edges are checked by the one factor alone.
   int clientWidth, clientHeight;
   std::pair<int, int> cancelX, unpackX, listX;
 };
@@ -327,7 +330,7 @@ TEST_P(Geometry, ClientAreaControlsAndLabelsStandWhereTheScaledLayoutPutsThem) {
     range.Edge(r.left + r.width, actual.left + actual.width);
     if (control.closedHeightFollowsLayout) range.Edge(r.top + r.height, actual.top + actual.height);
   }
-  ASSERT_FALSE(range.Empty()) << "no one factor scales the layout to where the client area and controls stand";
+  ASSERT_FALSE(range.Empty()) << "no one factor scales the layout's edges to where they stand:" << range.Edges();
   const Fraction scale = range.Low();
   // At least the text height's factor, which the lowest height of the face there gives.
   EXPECT_LT((Fraction{c.textHeights.first, 13}), range.High())
@@ -336,7 +339,8 @@ TEST_P(Geometry, ClientAreaControlsAndLabelsStandWhereTheScaledLayoutPutsThem) {
   if (c.clientWidth) {
     EXPECT_EQ(client.right, c.clientWidth);
     EXPECT_EQ(client.bottom, c.clientHeight);
-    EXPECT_EQ(ScaledEdge(kClientWidth, Fraction{c.textHeights.first, 13}), client.right) << "scaled by the text height alone";
+    EXPECT_EQ(ScaledEdge(kClientWidth, Fraction{c.textHeights.first, 13}), client.right)
+        << "scaled by the text height alone";
   }
 
   const auto xSpan = [](HWND child) {
@@ -736,7 +740,8 @@ Capture Solid(const Capture& drawn) {
   solid.width = right - left + 1;
   solid.height = bottom - top + 1;
   for (int y = top; y <= bottom; ++y)
-    for (int x = left; x <= right; ++x) solid.pixels.push_back(drawn.At(x, y) == text ? text : GetSysColor(COLOR_WINDOW));
+    for (int x = left; x <= right; ++x)
+      solid.pixels.push_back(drawn.At(x, y) == text ? text : GetSysColor(COLOR_WINDOW));
   return solid;
 }
 
@@ -785,10 +790,10 @@ Ink InkIn(const ClientPixels& pixels, const RECT& area) {
 }
 
 // The caption is in the window font: the face that draws it as shown at the window font's height on
-// this display (its solid pixels: a scalable face's edges are smoothed into the picture). The heading is that face in bold: as the face draws its bold, or overstruck a pixel
-// or more where the face's bold is drawn no thicker than its regular; either way with clearly more
-// ink than the face's regular. And the caption ends at least as far before the field as it does at
-// 96 DPI, scaled.
+// this display (its solid pixels: a scalable face's edges are smoothed into the picture). The
+// heading is that face in bold: as the face draws its bold, or overstruck a pixel or more where the
+// face's bold is drawn no thicker than its regular; either way with clearly more ink than the face's
+// regular. And the caption ends at least as far before the field as it does at 96 DPI, scaled.
 void ExpectBoldHeadingAndCaptionClearOfTheField(const SetupWindow& w, DWORD dpi, const Fraction& scale) {
   const ClientPixels pixels(w.form);
   const std::wstring heading = L"Instalace programu Melovar 1.3";
