@@ -203,17 +203,19 @@ int InkOf(HFONT font, const std::wstring& text) {
 void TLabel::MakeFont() {
   if (parentFont_ || !bold_ || ownFont_) return;
   ownFont_ = Owner().CreateWindowFont(FW_BOLD);
-  // A face's bold may draw its strokes no thicker than its regular (Wine's Tahoma does above its
-  // bitmap sizes, only spacing the letters wider): then the text is drawn again a pixel to the
-  // right, as the system emboldens a bitmap face, a pixel more for every 20 of the font's height.
-  const int bold = InkOf(Font(), caption_), regular = InkOf(Owner().Font(), caption_);
-  if (bold * 10 < regular * 11) {
-    TEXTMETRICW metrics{};
+  TEXTMETRICW metrics{};
+  {
     WindowDC screen(nullptr);
     Selected selected(screen, Font());
     GetTextMetricsW(screen, &metrics);
-    overstrike_ = std::max(1, static_cast<int>(metrics.tmHeight) / 20);
   }
+  // A bitmap face's bold is thicker: the system emboldens it. An outline face's bold may draw its
+  // strokes no thicker than its regular (Wine's Tahoma does above its bitmap sizes, only spacing the
+  // letters wider): then the text is drawn again a pixel to the right, as the system emboldens a
+  // bitmap face, a pixel more for every 20 of the font's height.
+  if (!(metrics.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE))) return;
+  if (InkOf(Font(), caption_) * 10 < InkOf(Owner().Font(), caption_) * 11)
+    overstrike_ = std::max(1, static_cast<int>(metrics.tmHeight) / 20);
 }
 
 // The text's extent in its font, the overstrike's pixels included.
