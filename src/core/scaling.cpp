@@ -26,6 +26,18 @@ bool TextHeightFits(int measured, int designTextHeight, int dpi, int designDpi) 
   return (miss < 0 ? -miss : miss) * 10 <= wanted;
 }
 
+Ratio TextHeightScale(int textHeight, int designTextHeight) {
+  if (textHeight <= 0 || designTextHeight <= 0) return {};
+  return {textHeight, designTextHeight};
+}
+
+Ratio WidenedForText(const Ratio& scale, const TextWidth& width) {
+  if (width.measured <= 0 || width.design <= 0) return scale;
+  const bool wider = static_cast<std::int64_t>(width.measured) * scale.denominator >
+                     static_cast<std::int64_t>(scale.numerator) * width.design;
+  return wider ? Ratio{width.measured, width.design} : scale;
+}
+
 std::vector<int> GridEdges(const std::vector<int>& weights, int size) {
   const int cells = static_cast<int>(weights.size());
   std::vector<int> edges(cells + 1, 0);

@@ -18,6 +18,26 @@ int ScaleValue(int value, int numerator, int denominator);
 // Scales the edges, not the sizes, so controls that touch keep touching.
 Bounds ScaleBounds(const Bounds& b, int numerator, int denominator);
 
+// A scale factor, numerator / denominator, both positive.
+struct Ratio {
+  int numerator = 1, denominator = 1;
+  bool operator==(const Ratio& o) const { return numerator == o.numerator && denominator == o.denominator; }
+};
+
+// A text's width on this display, and the width the layout gives it.
+struct TextWidth {
+  int measured = 0, design = 0;
+};
+
+// The factor the layout is scaled by: the window font's text height against the layout's; 1/1 when
+// either is not known.
+Ratio TextHeightScale(int textHeight, int designTextHeight);
+
+// The scale, or larger where a face stands in for the layout's and one of its texts is wider against
+// the layout's width for it: a stand-in face may be wider for its height than the face the layout was
+// made with, and its texts would run into the controls after them. A width of 0 changes nothing.
+Ratio WidenedForText(const Ratio& scale, const TextWidth& width);
+
 // Whether a face gives the layout's text height on this display: the measured height of "0" within
 // a tenth of designTextHeight * dpi / designDpi. A bitmap face that has no size near the converted
 // font height misses it, and a layout scaled by its measure would not follow the display.

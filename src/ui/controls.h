@@ -35,6 +35,9 @@ class TControl : public TObject {
   virtual void SetProperty(const core::LayoutProperty& p);  // throws on an unknown setting
   void ScaleBy(int numerator, int denominator);
   virtual void CreateHandle() {}
+  // A control sized to its text: the text's width in its font and the width the layout gives it;
+  // the form scales a layout for a stand-in face by them. Before scaling; {0, 0} for others.
+  virtual core::TextWidth WidthOfText() { return {}; }
   virtual void Loaded() {}
   virtual void Showing() {}
   // Once, when the shown window is first idle (drawn, no message waiting): for what can wait.
@@ -100,17 +103,21 @@ class TLabel : public TControl {
  public:
   using TControl::TControl;
   void SetProperty(const core::LayoutProperty& p) override;
+  core::TextWidth WidthOfText() override;
   void Loaded() override;
   void Paint(HDC dc) const override;
   const std::wstring& Caption() const { return caption_; }
 
  private:
   HFONT Font() const;
+  void MakeFont();
+  SIZE TextExtent() const;
   std::wstring caption_;
   bool parentFont_ = true;
   bool bold_ = false;
   bool transparent_ = false;
   GdiObject ownFont_;
+  int overstrike_ = 0;  // pixels the text is drawn again to the right, to embolden it
 };
 
 // A flat push button that never takes the keyboard focus. It is a real button window, so that

@@ -60,8 +60,7 @@ void TForm::LoadLayout(const wchar_t* resourceName) {
       core::ParseLayout(std::string_view(data, SizeofResource(application_.Instance(), found)));
   if (Upper(layout.form.className) != Upper(resource)) throw core::LayoutError("it describes another window class");
   ApplyFormSettings(layout.form);
-  MakeFont();
-  CreateWindowHandle(layout.form.className);
+  const bool standIn = MakeFont();
 
   for (const core::LayoutObject& object : layout.controls) {
     std::unique_ptr<TControl> control = CreateControl(object.className, *this, object.name);
@@ -73,9 +72,19 @@ void TForm::LoadLayout(const wchar_t* resourceName) {
     }
     for (const core::LayoutProperty& p : object.properties) control->SetProperty(p);
     control->SetId(100 + static_cast<int>(controls_.size()));
-    control->ScaleBy(scaleNumerator_, scaleDenominator_);
     controls_.push_back(std::move(control));
-    controls_.back()->CreateHandle();
+  }
+  // The layout's widths hold for its own face; a face standing in for it is measured by its texts.
+  core::Ratio scale = core::TextHeightScale(textHeight_, designTextHeight_);
+  if (standIn)
+    for (const auto& control : controls_) scale = core::WidenedForText(scale, control->WidthOfText());
+  scaleNumerator_ = scale.numerator;
+  scaleDenominator_ = scale.denominator;
+
+  CreateWindowHandle(layout.form.className);
+  for (const auto& control : controls_) {
+    control->ScaleBy(scaleNumerator_, scaleDenominator_);
+    control->CreateHandle();
   }
   // Every control of the layout is bound by now; each field needs one of them.
   for (const FieldBinding& field : fields_) {
@@ -155,7 +164,7 @@ TNotifyEvent TForm::Handler(const core::LayoutProperty& p) {
   throw core::LayoutError("no handler named " + core::AsciiText(p.value), p.line);
 }
 
-void TForm::MakeFont() {
+bool TForm::MakeFont() {
   WindowDC screen(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   fontHeight_ = core::ScaleValue(designFontHeight_, dpi, designPixelsPerInch_);
@@ -188,10 +197,8 @@ void TForm::MakeFont() {
       fontName_ = bitmapFace;
     }
   }
-  if (textHeight > 0 && textHeight != designTextHeight_) {
-    scaleNumerator_ = textHeight;
-    scaleDenominator_ = designTextHeight_;
-  }
+  textHeight_ = textHeight;
+  return lstrcmpiW(FaceOf(screen, font_.get()).c_str(), designFace.c_str()) != 0;
 }
 
 GdiObject TForm::CreateWindowFont(int weight) const {

@@ -89,7 +89,9 @@ class TForm : public TObject {
   friend class TControl;
   void ApplyFormSettings(const core::LayoutObject& object);
   void CreateWindowHandle(const std::wstring& className);
-  void MakeFont();
+  // The window font on this display and its text height; true when a face stands in for the
+  // layout's.
+  bool MakeFont();
   void FollowColourScheme();
   void Paint();
   void FocusNext(bool backwards);
@@ -130,6 +132,7 @@ class TForm : public TObject {
 
   GdiObject font_;
   mutable FontFallback fallback_;
+  int textHeight_ = 0;  // of "0" in the window font
   int scaleNumerator_ = 1, scaleDenominator_ = 1;
   bool schemeColoursOnly_ = false;
   bool shown_ = false;

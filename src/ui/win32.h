@@ -58,12 +58,18 @@ struct HookTraits {
   static void Close(HHOOK h) { UnhookWindowsHookEx(h); }
 };
 
+struct MemoryDCTraits {
+  static HDC Invalid() { return nullptr; }
+  static void Close(HDC h) { DeleteDC(h); }
+};
+
 using KernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;
 using LibraryHandle = UniqueHandle<HMODULE, LibraryTraits>;
 using GdiObject = UniqueHandle<HGDIOBJ, GdiTraits>;
 using WindowHandle = UniqueHandle<HWND, WindowTraits>;
 using IconHandle = UniqueHandle<HICON, IconTraits>;
 using HookHandle = UniqueHandle<HHOOK, HookTraits>;
+using MemoryDC = UniqueHandle<HDC, MemoryDCTraits>;  // from CreateCompatibleDC
 
 // A device context of a window (or of the screen for nullptr), released at scope end.
 class WindowDC {

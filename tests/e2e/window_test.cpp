@@ -48,14 +48,17 @@ std::ostream& operator<<(std::ostream& out, const Rect& r) {
   return out << "x " << r.left << ".." << r.left + r.width << ", y " << r.top << ".." << r.top + r.height;
 }
 
-// The layout is given for a text height of 13; on a display where the window font's text height is
-// another, every edge is scaled by height / 13 and rounded, so touching controls keep touching.
-int ScaledEdge(int edge, int textHeight) { return (edge * textHeight * 2 + 13) / 26; }
+// A scale factor as a fraction, compared exactly.
+struct Fraction {
+  long long n, d;  // d > 0
+  bool operator<(const Fraction& o) const { return n * o.d < o.n * d; }
+};
 
-Rect Scaled(const Rect& r, int textHeight) {
-  const int left = ScaledEdge(r.left, textHeight), top = ScaledEdge(r.top, textHeight);
-  return {left, top, ScaledEdge(r.left + r.width, textHeight) - left,
-          ScaledEdge(r.top + r.height, textHeight) - top};
+// The layout is given for a text height of 13; on a display where the window font's text height is
+// another, every edge is scaled by height / 13 (or more, where a stand-in face's texts are wider)
+// and rounded, so touching controls keep touching.
+int ScaledEdge(int edge, const Fraction& scale) {
+  return static_cast<int>((2 * edge * scale.n + scale.d) / (2 * scale.d));
 }
 
 // The windowed controls as the layout places them at 96 pixels per inch.
@@ -255,15 +258,47 @@ class DisplayResolution {
   bool had_ = false;
 };
 
+// The factors that scale each layout edge to where it stands: [low, high). Empty (low >= high) when
+// no one factor puts them all there.
+class ScaleRange {
+ public:
+  void Edge(int layout, int actual) {
+    edges_ += " " + std::to_string(layout) + "->" + std::to_string(actual);
+    if (layout == 0) {
+      consistent_ = consistent_ && actual == 0;
+      return;
+    }
+    // round(layout * s) == actual  <=>  (2 actual - 1) / (2 layout) <= s < (2 actual + 1) / (2 layout)
+    low_ = std::max(low_, Fraction{2LL * actual - 1, 2LL * layout});
+    high_ = std::min(high_, Fraction{2LL * actual + 1, 2LL * layout});
+  }
+  bool Empty() const { return !consistent_ || !(low_ < high_); }
+  const Fraction& Low() const { return low_; }
+  const Fraction& High() const { return high_; }
+  const std::string& Edges() const { return edges_; }  // each "layout->actual"
+
+ private:
+  std::string edges_;
+  bool consistent_ = true;
+  Fraction low_{0, 1}, high_{1000, 1};
+};
+
+// The window font's height on a display: the layout's -11 converted, halves away from zero.
+int FontHeightAt(DWORD dpi) { return -static_cast<int>((11 * dpi * 2 + 96) / 192); }
+
+// Defined with the other pixel helpers below.
+void ExpectBoldHeadingAndCaptionClearOfTheField(const SetupWindow& w, DWORD dpi, const Fraction& scale);
+
 struct ResolutionCase {
   const char* name;
   DWORD dpi;
   // The text height of "0" in the window font there, from..to. MS Sans Serif -11 converted for the
   // display (-14 at 120 pixels per inch) comes from the bitmap face's 120-dpi file, 16 pixels high.
-  // That is its largest: above it a scalable face stands in, within a tenth of 13 * dpi / 96.
+  // That is its largest: above it a scalable face stands in, within a tenth of 13 * dpi / 96. The
+  // layout is scaled by that height against 13, or more where the stand-in's texts are wider.
   std::pair<int, int> textHeights;
   // Where the text height is known: the client area and the spans from..to (the buttons touch, the
-  // list ends with Unpack). Zero elsewhere: the control edges are checked by the height alone.
+  // list ends with Unpack). Zero elsewhere: the edges are checked by the one factor alone.
   int clientWidth, clientHeight;
   std::pair<int, int> cancelX, unpackX, listX;
 };
@@ -272,7 +307,9 @@ void PrintTo(const ResolutionCase& c, std::ostream* out) { *out << c.name; }
 
 class Geometry : public Window, public testing::WithParamInterface<ResolutionCase> {};
 
-TEST_P(Geometry, ClientAreaAndWindowedControlsStandWhereTheLayoutScaledToTheTextHeightPutsThem) {
+// The client area and the windowed controls where one factor puts the layout, the heading in the
+// window face's bold and the caption clear of the field; the window kept as a screenshot.
+TEST_P(Geometry, ClientAreaControlsAndLabelsStandWhereTheScaledLayoutPutsThem) {
   const ResolutionCase& c = GetParam();
   SetupWindow w;
   {
@@ -282,29 +319,30 @@ TEST_P(Geometry, ClientAreaAndWindowedControlsStandWhereTheLayoutScaledToTheText
 
   RECT client{};
   GetClientRect(w.form, &client);
-  // The text height the window measured, read back from its client width: 321 pixels at 13.
-  int textHeight = 0;
-  for (int h = c.textHeights.first; h <= c.textHeights.second; ++h)
-    if (ScaledEdge(kClientWidth, h) == client.right) textHeight = h;
-  ASSERT_NE(textHeight, 0) << "the client width " << client.right << " is the layout's for no text height from "
-                           << c.textHeights.first << " to " << c.textHeights.second;
-  EXPECT_EQ(client.bottom, ScaledEdge(kClientHeight, textHeight));
+  // One factor scales every edge of the layout to where it stands: the client area's and the
+  // windowed controls'.
+  ScaleRange range;
+  range.Edge(kClientWidth, client.right);
+  range.Edge(kClientHeight, client.bottom);
+  for (const WindowedControl& control : kWindowedControls) {
+    const HWND child = control.text ? ButtonReading(w.form, control.text) : OnlyChild(w.form, control.className);
+    const Rect r = control.bounds, actual = ClientRectOf(child);
+    range.Edge(r.left, actual.left);
+    range.Edge(r.top, actual.top);
+    range.Edge(r.left + r.width, actual.left + actual.width);
+    if (control.closedHeightFollowsLayout) range.Edge(r.top + r.height, actual.top + actual.height);
+  }
+  ASSERT_FALSE(range.Empty()) << "no one factor scales the layout's edges to where they stand:" << range.Edges();
+  const Fraction scale = range.Low();
+  // At least the text height's factor, which the lowest height of the face there gives.
+  EXPECT_LT((Fraction{c.textHeights.first, 13}), range.High())
+      << "the client width " << client.right << " is less than the layout's for a text height of "
+      << c.textHeights.first;
   if (c.clientWidth) {
     EXPECT_EQ(client.right, c.clientWidth);
     EXPECT_EQ(client.bottom, c.clientHeight);
-  }
-
-  for (const WindowedControl& control : kWindowedControls) {
-    SCOPED_TRACE(control.name);
-    const HWND child = control.text ? ButtonReading(w.form, control.text) : OnlyChild(w.form, control.className);
-    const Rect expected = Scaled(control.bounds, textHeight), actual = ClientRectOf(child);
-    if (control.closedHeightFollowsLayout) {
-      EXPECT_EQ(actual, expected);
-    } else {
-      EXPECT_EQ(actual.left, expected.left);
-      EXPECT_EQ(actual.top, expected.top);
-      EXPECT_EQ(actual.width, expected.width);
-    }
+    EXPECT_EQ(ScaledEdge(kClientWidth, Fraction{c.textHeights.first, 13}), client.right)
+        << "scaled by the text height alone";
   }
 
   const auto xSpan = [](HWND child) {
@@ -336,6 +374,7 @@ TEST_P(Geometry, ClientAreaAndWindowedControlsStandWhereTheLayoutScaledToTheText
   MakeFolder(ArtifactsFolder());
   WriteBmp(ArtifactsFolder() + L"\\setup-window-" + std::to_wstring(c.dpi) + L"dpi.bmp", CaptureScreen(outer));
 
+  ExpectBoldHeadingAndCaptionClearOfTheField(w, c.dpi, scale);
   ExpectStillOpenThenCancel(w);
 }
 
@@ -364,12 +403,15 @@ COLORREF TextColour() { return GetSysColor(COLOR_WINDOWTEXT); }
 // GDI's objects for drawing and measuring text in this process, each released at scope end.
 using GdiObject = std::unique_ptr<std::remove_pointer_t<HGDIOBJ>, decltype(&DeleteObject)>;
 
-// A face at the window font's height at 96 pixels per inch, as this process sees the face.
-GdiObject FontAt96Dpi(const std::wstring& face, int weight = FW_NORMAL) {
-  return GdiObject(CreateFontW(-11, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+// A face at a height in pixels (negative: of its letters), as this process sees the face.
+GdiObject FontOfHeight(const std::wstring& face, int height, int weight = FW_NORMAL) {
+  return GdiObject(CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str()),
                    &DeleteObject);
 }
+
+// A face at the window font's height at 96 pixels per inch.
+GdiObject FontAt96Dpi(const std::wstring& face, int weight = FW_NORMAL) { return FontOfHeight(face, -11, weight); }
 
 struct ScreenDC {
   HDC dc = GetDC(nullptr);
@@ -686,15 +728,21 @@ int CALLBACK AddFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM fac
   return 1;
 }
 
-// The faces of the system that have a glyph for every character of the text.
-std::vector<std::wstring> FacesWithGlyphsFor(const std::wstring& text) {
+// Every face of the system, once.
+std::vector<std::wstring> AllFaces() {
   std::vector<std::wstring> all;
   const ScreenDC screen;
   LOGFONTW any{};
   any.lfCharSet = DEFAULT_CHARSET;
   EnumFontFamiliesExW(screen.dc, &any, AddFace, reinterpret_cast<LPARAM>(&all), 0);
+  return all;
+}
+
+// The faces of the system that have a glyph for every character of the text.
+std::vector<std::wstring> FacesWithGlyphsFor(const std::wstring& text) {
+  const ScreenDC screen;
   std::vector<std::wstring> faces;
-  for (const std::wstring& face : all) {
+  for (const std::wstring& face : AllFaces()) {
     const GdiObject font = FontAt96Dpi(face);
     const Selection selected(screen.dc, font);
     wchar_t chosen[LF_FACESIZE] = L"";
@@ -709,12 +757,12 @@ std::vector<std::wstring> FacesWithGlyphsFor(const std::wstring& text) {
   return faces;
 }
 
-// The text as the face draws it at the window font's height at 96 pixels per inch, in the window
-// text colour on the window colour, cut to the pixels its letters touch.
-Capture DrawnText(const std::wstring& face, const std::wstring& text) {
+// The text as the face draws it at a height (the window font's at 96 pixels per inch unless given),
+// in the window text colour on the window colour, cut to the pixels its letters touch.
+Capture DrawnText(const std::wstring& face, const std::wstring& text, int fontHeight = -11, int weight = FW_NORMAL) {
   const std::unique_ptr<std::remove_pointer_t<HDC>, decltype(&DeleteDC)> memory(
       CreateCompatibleDC(ScreenDC().dc), &DeleteDC);
-  const GdiObject font = FontAt96Dpi(face);
+  const GdiObject font = FontOfHeight(face, fontHeight, weight);
   const Selection selectedFont(memory.get(), font);
   SIZE size{};
   GetTextExtentPoint32W(memory.get(), text.c_str(), static_cast<int>(text.size()), &size);
@@ -762,6 +810,122 @@ bool Shows(const Capture& where, const Capture& drawn) {
     }
   }
   return false;
+}
+
+bool Same(const Capture& a, const Capture& b) {
+  return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
+// The pixels of a drawn text that its letters cover whole, cut to those: they are the text's colour
+// over any background, where smoothed edges blend with it.
+Capture Solid(const Capture& drawn) {
+  const COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+  int left = drawn.width, top = drawn.height, right = -1, bottom = -1;
+  for (int y = 0; y < drawn.height; ++y)
+    for (int x = 0; x < drawn.width; ++x)
+      if (drawn.At(x, y) == text)
+        left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+  Capture solid;
+  if (right < 0) return solid;
+  solid.width = right - left + 1;
+  solid.height = bottom - top + 1;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x)
+      solid.pixels.push_back(drawn.At(x, y) == text ? text : GetSysColor(COLOR_WINDOW));
+  return solid;
+}
+
+int InkOf(const Capture& drawn) {
+  return static_cast<int>(std::count(drawn.pixels.begin(), drawn.pixels.end(), GetSysColor(COLOR_WINDOWTEXT)));
+}
+
+// The text drawn again `pixels` times, each a pixel further right: a face emboldened by overstriking.
+Capture Overstruck(const Capture& drawn, int pixels) {
+  Capture wider;
+  wider.width = drawn.width + pixels;
+  wider.height = drawn.height;
+  for (int y = 0; y < wider.height; ++y) {
+    for (int x = 0; x < wider.width; ++x) {
+      bool ink = false;
+      for (int i = 0; i <= pixels; ++i)
+        ink = ink || (x - i >= 0 && x - i < drawn.width && drawn.At(x - i, y) == GetSysColor(COLOR_WINDOWTEXT));
+      wider.pixels.push_back(GetSysColor(ink ? COLOR_WINDOWTEXT : COLOR_WINDOW));
+    }
+  }
+  return wider;
+}
+
+// The window's text in a part of the client area, as Solid gives a drawn text, and where it starts.
+struct Ink {
+  Capture drawn;
+  int left = 0, top = 0;
+};
+
+Ink InkIn(const ClientPixels& pixels, const RECT& area) {
+  int left = area.right, top = area.bottom, right = -1, bottom = -1;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x)
+      if (pixels.At(x, y) == TextColour())
+        left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+  Ink ink;
+  if (right < 0) return ink;
+  ink.left = left;
+  ink.top = top;
+  ink.drawn.width = right - left + 1;
+  ink.drawn.height = bottom - top + 1;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x)
+      ink.drawn.pixels.push_back(GetSysColor(pixels.At(x, y) == TextColour() ? COLOR_WINDOWTEXT : COLOR_WINDOW));
+  return ink;
+}
+
+// The caption is in the window font: the face that draws it as shown at the window font's height on
+// this display (its solid pixels: a scalable face's edges are smoothed into the picture). The
+// heading is that face in bold: as the face draws its bold, or overstruck a pixel or more where the
+// face's bold is drawn no thicker than its regular; either way with clearly more ink than the face's
+// regular. And the caption ends at least as far before the field as it does at 96 DPI, scaled.
+void ExpectBoldHeadingAndCaptionClearOfTheField(const SetupWindow& w, DWORD dpi, const Fraction& scale) {
+  const ClientPixels pixels(w.form);
+  const std::wstring heading = L"Instalace programu Melovar 1.3";
+  const std::wstring caption = L"Adres\u00E1\u0159 um\u00EDst\u011Bn\u00ED";
+  const Rect edit = ClientRectOf(w.edit), list = ClientRectOf(w.list);
+  // Above the field only the heading shows, left of it only the caption.
+  const Ink headingInk = InkIn(pixels, {0, 0, pixels.capture.width, edit.top});
+  const Ink captionInk = InkIn(pixels, {0, edit.top, edit.left, list.top});
+  ASSERT_FALSE(headingInk.drawn.pixels.empty()) << "no heading";
+  ASSERT_FALSE(captionInk.drawn.pixels.empty()) << "no caption";
+
+  const int height = FontHeightAt(dpi);
+  std::wstring face;
+  for (const std::wstring& candidate : AllFaces()) {
+    if (Same(Solid(DrawnText(candidate, caption, height)), captionInk.drawn)) {
+      face = candidate;
+      break;
+    }
+  }
+  ASSERT_FALSE(face.empty()) << "no face draws the caption as it shows, at the window font's height " << height;
+
+  // The weight the heading's font has, as its letters show it: the face's bold (its own letters and
+  // spacing), not its regular, overstruck or not.
+  const Capture bold = Solid(DrawnText(face, heading, height, FW_BOLD));
+  const Capture regular = Solid(DrawnText(face, heading, height, FW_NORMAL));
+  const auto drawnAs = [&](const Capture& weight) {
+    for (int overstrike = 0; overstrike <= 3; ++overstrike)
+      if (Same(Overstruck(weight, overstrike), headingInk.drawn)) return true;
+    return false;
+  };
+  EXPECT_TRUE(drawnAs(bold)) << "the heading is not " << Utf8(face) << " in bold";
+  EXPECT_FALSE(drawnAs(regular)) << "the heading is " << Utf8(face) << " in its regular weight";
+  const int regularInk = InkOf(regular);
+  EXPECT_GE(InkOf(headingInk.drawn) * 4, regularInk * 5)
+      << "the heading inks " << InkOf(headingInk.drawn) << " pixels, " << Utf8(face) << " regular " << regularInk;
+
+  // The caption's label starts at 8, the field at 93.
+  const int captionRight = captionInk.left + captionInk.drawn.width;
+  const int gapAt96 = 93 - (8 + TextWidth(caption, FW_NORMAL));
+  EXPECT_GE(edit.left - captionRight, ScaledEdge(93, scale) - ScaledEdge(93 - gapAt96, scale))
+      << "the caption ends at x " << captionRight << ", before the field at " << edit << "; at 96 DPI " << gapAt96
+      << " pixels before it";
 }
 
 // A folder named partly in Japanese, letters that the window font (a Central European bitmap face)

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+namespace core {
+void PrintTo(const Ratio& r, std::ostream* out) { *out << r.numerator << "/" << r.denominator; }
+}  // namespace core
+
 namespace {
 
 TEST(Layout, ReadsObjectsSettingsQuotesAndBlocks) {
@@ -85,6 +89,38 @@ TEST(Scaling, TextHeightFitsWithinATenthOfTheConvertedHeight) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(core::TextHeightFits(c.measured, 13, c.dpi, 96), c.fits) << c.measured << " px at " << c.dpi << " DPI";
+}
+
+// The caption "Adresář umístění" is 80 pixels in the layout; the heading's label is given 218.
+TEST(Scaling, AStandInFaceWiderThanItsHeightWidensTheLayout) {
+  struct Case {
+    const char* what;
+    int textHeight;
+    std::vector<core::TextWidth> widths;
+    core::Ratio scale;
+  };
+  const Case cases[] = {
+      {"the layout's face at 96 DPI", 13, {}, {13, 13}},
+      {"the layout's face at 120 DPI", 16, {}, {16, 13}},
+      {"a smaller text height shrinks it", 12, {}, {12, 13}},
+      {"a stand-in as wide as its height", 21, {{129, 80}, {250, 218}}, {21, 13}},
+      {"a stand-in whose caption is wider", 21, {{136, 80}, {280, 218}}, {136, 80}},
+      {"the widest text counts", 21, {{136, 80}, {400, 218}}, {400, 218}},
+      {"a narrower text never shrinks it", 16, {{60, 80}}, {16, 13}},
+      {"a width the layout does not give", 16, {{136, 0}, {0, 80}}, {16, 13}},
+      {"no text height measured", 0, {{90, 80}}, {90, 80}},
+      {"nor a text narrower than the layout's", 0, {{70, 80}}, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    core::Ratio scale = core::TextHeightScale(c.textHeight, 13);
+    for (const core::TextWidth& width : c.widths) scale = core::WidenedForText(scale, width);
+    EXPECT_EQ(scale, c.scale) << c.what;
+  }
+  // At 144 DPI with the wider caption: the caption, 136 wide from x 14, ends where the layout's 80
+  // from x 8 end scaled, and keeps the layout's 5 pixels, scaled, before the field at 93.
+  const core::Bounds caption = core::ScaleBounds({8, 24, 80, 13}, 136, 80);
+  EXPECT_EQ(caption.left + 136, caption.left + caption.width);
+  EXPECT_EQ(core::ScaleValue(93, 136, 80) - (caption.left + caption.width), 8);
 }
 
 // A picture's columns: outlines (weight 9) at 1 and 6, empty margins (weight 99) at 0 and 7.
