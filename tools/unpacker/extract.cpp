@@ -39,7 +39,13 @@ class Extraction {
     }
     // The archive is known to be sound: it goes into place.
     reporter_.Writing(survey_);
-    const Placed placed = output_.Keep(reporter_);
+    Placed placed;
+    try {
+      placed = output_.Keep(reporter_);
+    } catch (...) {
+      output_.Abandon();  // what was not moved goes; what was stays complete
+      throw;
+    }
     Summary summary;
     summary.files = placed.files;
     summary.bytes = placed.bytes;

@@ -1,4 +1,5 @@
-// setup.dat: the reference unpacker. The Windows side: the command line, the files, the console.
+// setup.dat: the reference unpacker. The Windows side: the command line, the console, interruptions;
+// the target and its working folder have files of their own.
 #include <windows.h>
 
 #include <algorithm>

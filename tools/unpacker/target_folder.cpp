@@ -80,9 +80,7 @@ class Placement {
               continue;
             }
             break;
-          case Placing::Replace:
-            SetFileAttributesW(place.c_str(), FILE_ATTRIBUTE_NORMAL);  // Look made sure it is here
-            break;
+          case Placing::Replace: ClearAttributes(place); break;
           case Placing::Move: break;
         }
         if (!MoveFileExW(source.c_str(), place.c_str(), held == Held::File ? MOVEFILE_REPLACE_EXISTING : 0)) {
@@ -125,8 +123,18 @@ class Placement {
     if (held == Held::EmptyFolder || (held == Held::MarkedLink && (attributes & FILE_ATTRIBUTE_DIRECTORY))) {
       return RemoveDirectoryW(place.c_str());
     }
-    if (held == Held::File) SetFileAttributesW(place.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (held == Held::File) ClearAttributes(place);
     return DeleteFileW(place.c_str());
+  }
+
+  // Overwriting without asking covers a read-only, hidden or system file too. Look has made sure
+  // that such a file is here itself; a plain one is left untouched, as it may be a Unix link.
+  static void ClearAttributes(const std::wstring& place) {
+    const DWORD attributes = GetFileAttributesW(place.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
+      SetFileAttributesW(place.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
   }
 
   // Told, and taken out of the counts; it goes with the working folder.
