@@ -35,6 +35,7 @@ readme.txt
 ČTĚTE.txt
 čtěte.txt"
   "a fifo|mkfifo pipe|pipe"
+  "the unpacker's working folder at the top|mkdir -p '~ROZBALOVANI.TMP' sub/~rozbalovani.tmp|~ROZBALOVANI.TMP"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r what make listed <<<"$row"
