@@ -43,8 +43,24 @@ std::wstring FinalPath(HANDLE handle) {
     path.resize(length);
     length = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
   }
-  path.resize(length < path.size() ? length : 0);
-  return path;
+  if (length > 0 && length < path.size()) return path.substr(0, length);
+  // Wine answers only for a path within MAX_PATH; the object's own name ("\??\C:\...") says the
+  // same for any length. Looked up, as nothing else here needs ntdll.
+  using QueryObject = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  const auto query = reinterpret_cast<QueryObject>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+  struct Name {
+    USHORT length, maximumLength;
+    wchar_t* buffer;
+  };
+  std::vector<unsigned char> info(sizeof(Name) + 65536 * sizeof(wchar_t));
+  ULONG got = 0;
+  if (!query || query(handle, 1 /* ObjectNameInformation */, info.data(), static_cast<ULONG>(info.size()), &got) < 0) {
+    return {};
+  }
+  const Name* name = reinterpret_cast<const Name*>(info.data());
+  const std::wstring nt(name->buffer, name->length / sizeof(wchar_t));
+  return nt.compare(0, 4, L"\\??\\") == 0 ? L"\\\\?\\" + nt.substr(4) : std::wstring();
 }
 
 bool SamePath(const std::wstring& a, const std::wstring& b) {
