@@ -299,8 +299,12 @@ TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
 }
 
 // Names Windows holds as one, and names whose kind changes, in the archive or against what the
-// target holds. Compared with expected listings written here, not with GNU tar: on Linux, case
-// twins and short names are different files, and tar stops at a file where a folder with files is.
+// target holds. Compared with expected listings written here. GNU tar 1.34 on the same archives
+// agrees on the exact repeat, the old empty folder and the old folder with files (its exit 2 for
+// that one is our 3); it cannot hold case twins or short names apart from other files on Linux, and
+// where a file has to give way to a folder or back without a folder entry of its own it stops with
+// "Not a directory" / "File exists" and keeps the earlier kind, where the archive's later entry wins
+// here.
 TEST_F(Unpacker, NamesWindowsHoldsAsOneAndKindsThatChange) {
   // Wine's short name of a folder depends on its name alone.
   MakeFolder(kRoot + L"\\probe\\Program Files Long");
