@@ -10,6 +10,9 @@
 # ratios (goal: unpacker/floor <= 1.3 for both), and the peak working set of the unpacker.
 #
 #   bench/unpack.sh            (after scripts/build.sh; TREE=build/other to use another tree)
+#   UNPACKER=path/setup.dat    times that unpacker instead of the tree's (to compare two builds)
+#   HELD=1                     the target already holds a file (an older installation's leftover)
+#                              before each run of the unpacker and the floor
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -60,7 +63,8 @@ PY
 make_product large 5000 50 330301440
 make_product tiny 20000 200 0
 # The kits carry the unpacker as it was built then: use today's.
-for name in large tiny; do cp "$bin/tools/unpacker/setup.dat" "$work/$name/kit/setup.dat"; done
+unpacker=${UNPACKER:-$bin/tools/unpacker/setup.dat}
+for name in large tiny; do cp "$unpacker" "$work/$name/kit/setup.dat"; done
 
 results=$work/results
 rm -rf "$results" "$work/out"
@@ -68,18 +72,23 @@ mkdir -p "$results"
 
 session='
 set -euo pipefail
-bin=$1 work=$2 rounds=$3 results=$4
+bin=$1 work=$2 rounds=$3 results=$4 held=$5
 dos() { "$WINE64" winepath -w "$1" 2>/dev/null | tr -d "\r"; }
 # The archive is read into the page cache first: the floor reads nothing, and this machine drops
 # cold cache pages on its own, so a timing would otherwise now and then include reading the disk.
+fresh() {
+  rm -rf "$work/out"
+  if [ "$held" = 1 ]; then mkdir "$work/out" && echo old >"$work/out/liesmich.txt"; fi
+  sync
+}
 unpacker() { # NAME ROUND
-  rm -rf "$work/out"; sync
+  fresh
   cat "$work/$1/kit/data.dat" >/dev/null
   "$WINE64" "$bin/bench/unpack_timer.exe" "$(dos "$results")\\$1.unpacker.$2" "Stiskněte klávesu" \
     "$kit\\setup.dat" x -y "$kit\\data.dat" "$out\\" </dev/null >/dev/null 2>&1
 }
 floor() { # NAME ROUND
-  rm -rf "$work/out"; sync
+  fresh
   "$WINE64" "$bin/bench/unpack_timer.exe" "$(dos "$results")\\$1.floor.$2" exit \
     "$(dos "$bin/bench/unpack_floor.exe")" "$(dos "$work/$1/list.txt")" "$out" </dev/null >/dev/null 2>&1
 }
@@ -93,7 +102,7 @@ for round in $(seq "$rounds"); do
   done
 done
 '
-tests/e2e/with-wine.sh bash -c "$session" session "$bin" "$work" "$rounds" "$results"
+tests/e2e/with-wine.sh bash -c "$session" session "$bin" "$work" "$rounds" "$results" "${HELD:-0}"
 
 for round in $(seq "$rounds"); do
   for name in large tiny; do

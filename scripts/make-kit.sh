@@ -25,13 +25,14 @@ checker=${KIT_CHECK:-$root/build/kit-check/kit_check}
 if [ -z "${KIT_CHECK:-}" ]; then
   rules=$root/tools/unpacker
   stale=0
-  for source in "$rules/kit_check.cpp" "$rules/entry_name.cpp" "$rules/entry_name.h"; do
+  sources=("$rules/kit_check.cpp" "$rules/entry_name.cpp" "$rules/path_rules.cpp")
+  for source in "${sources[@]}" "$rules/entry_name.h" "$rules/path_rules.h"; do
     [ -x "$checker" ] && [ ! "$source" -nt "$checker" ] || stale=1
   done
   if [ "$stale" -eq 1 ]; then
     mkdir -p -- "${checker%/*}"
     # Built under a name of its own and moved: two kits made at once never run a half-written one.
-    c++ -std=c++17 -O2 -Wall -Wextra -I "$rules" "$rules/kit_check.cpp" "$rules/entry_name.cpp" -o "$checker.$$"
+    c++ -std=c++17 -O2 -Wall -Wextra -I "$rules" "${sources[@]}" -o "$checker.$$"
     mv -f -- "$checker.$$" "$checker"
   fi
 fi

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -90,6 +91,43 @@ void WriteLargeArchive(const std::wstring& path, uint64_t largeSize) {
   WriteBytes(path, out);
 }
 
+// A started unpacker whose output goes to a file, as when its output is redirected.
+class Started {
+ public:
+  Started(const std::wstring& commandLine, const std::wstring& outputFile) : output_(outputFile) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const Handle out(CreateFileW(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
+    std::wstring line = commandLine;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = startup.hStdError = out.get();
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+      throw std::runtime_error("cannot start the unpacker");
+    }
+    const Handle thread(info.hThread);
+    process_ = Handle(info.hProcess);
+  }
+  // The exit code (0xFFFF when it did not end) and what it wrote.
+  std::pair<DWORD, std::string> Finish() {
+    const std::optional<DWORD> code = WaitForExit(process_.get(), 60s);
+    if (!code) TerminateProcess(process_.get(), 1);
+    return {code.value_or(0xFFFF), ReadBytes(output_)};
+  }
+
+ private:
+  std::wstring output_;
+  Handle process_;
+};
+
+// A path of the session's fixtures (session.d/unpacker.sh), or empty outside a session.
+std::wstring Fixture(const char* name) {
+  const char* dir = std::getenv("WITH_WINE_DIR");
+  return dir ? DosPath((std::string(dir) + "/" + name).c_str()) : std::wstring();
+}
+
 class Unpacker : public testing::Test {
  protected:
   void SetUp() override {
@@ -103,25 +141,33 @@ class Unpacker : public testing::Test {
     WriteBytes(path, Gzip(Tar(entries)));
     return path;
   }
+
+  // Runs the unpacker to its end: its exit code and what it wrote.
+  std::pair<DWORD, std::string> Run(const std::wstring& archive, const std::wstring& target) {
+    return Started(Command(archive, target), kRoot + L"\\output.txt").Finish();
+  }
 };
 
-// Names the unpacker once staged its files under, or names like the place it writes a fresh
-// target's files to, may be ordinary files and folders of a product: each file gets its own bytes,
-// in the target and in a folder below it, into a fresh target and over an older installation.
+// Names the unpacker once staged its files under, or names like its working folder below the top,
+// may be ordinary files and folders of a product: each file gets its own bytes, in the target and in
+// a folder below it, into a fresh target and over an older installation. The working folder itself,
+// by any of its names, is refused, and the rest still lands.
 TEST_F(Unpacker, EveryEntryGetsItsOwnBytesWhateverItsName) {
   const std::wstring archive = Archive({
       {"~unpack2.tmp", '0', "EVIL"}, {"important.dll", '0', "GOOD"},
       {"sub/~UNPACK1.TMP", '0', "EVIL2"}, {"sub/a.dll", '0', "GOOD2"}, {"sub/~unpack3.tmp", '0', ""},
-      {"~ROZBALOVANI.TMP/", '5', ""}, {"~rozbalovani.tmp/b.dll", '0', "GOOD3"}, {"c.dll", '0', "GOOD4"},
+      {"sub/~rozbalovani.tmp/d.dll", '0', "GOOD5"},
+      {"~ROZBALOVANI.TMP/", '5', ""}, {"~rozbalovani.tmp/b.dll", '0', "EVIL3"}, {"_ROZ~5Z2.TMP/e.dll", '0', "EVIL4"},
+      {"c.dll", '0', "GOOD4"},
   });
   const std::map<std::wstring, std::string> expected = {
       {L"~unpack2.tmp", "EVIL"}, {L"important.dll", "GOOD"}, {L"sub", "/"},
       {L"sub\\~UNPACK1.TMP", "EVIL2"}, {L"sub\\a.dll", "GOOD2"}, {L"sub\\~unpack3.tmp", ""},
-      {L"~ROZBALOVANI.TMP", "/"}, {L"~ROZBALOVANI.TMP\\b.dll", "GOOD3"}, {L"c.dll", "GOOD4"}};
+      {L"sub\\~rozbalovani.tmp", "/"}, {L"sub\\~rozbalovani.tmp\\d.dll", "GOOD5"}, {L"c.dll", "GOOD4"}};
   const std::wstring target = kRoot + L"\\Hry";
   for (const bool older : {false, true}) {
     SCOPED_TRACE(older ? "over an older installation" : "into a fresh target");
-    EXPECT_EQ(RunToEnd(Command(archive, target)), 0u);
+    EXPECT_EQ(RunToEnd(Command(archive, target)), 1u);
     const auto found = Below(target);
     EXPECT_TRUE(found == expected) << Listed(found);
   }
@@ -237,13 +283,13 @@ TEST_F(Unpacker, ReadsTheTargetByWindowsRules) {
   EXPECT_EQ(ReadBytes(kRoot + L"\\Device\\a.txt"), "abc");
 }
 
-// Ended from outside while writing the large file, however the run ends, no file is left half
-// written under a product's name. Into a fresh target the files are written into a hidden place of
-// the run's own until the archive has checked out: Ctrl+C lets the run take it away, and the target
-// folder it made too; a run killed outright leaves that place alone, and the next run into the same
-// target takes it away first. Over an older installation, the small file replaces the old one only
-// once the whole archive has checked out, and stays. (Wine ends a process whose console is closed
-// without telling it, as if killed; Windows sends it the control event first.)
+// Ended from outside while writing the large file, however the run ends, nothing of the archive is
+// left under a product's name, not even an empty file or folder: the files are written into a
+// hidden working folder of the run's own until the archive has checked out. Ctrl+C lets the run
+// take it away, and the target folder it made too; a run killed outright leaves that folder alone,
+// and the next run into the same target takes it away first. Over an older installation, the old
+// file stays as it was. (Wine ends a process whose console is closed without telling it, as if
+// killed; Windows sends it the control event first.)
 TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
   const std::wstring archive = kRoot + L"\\large.dat";
   WriteLargeArchive(archive, uint64_t{1} << 30);
@@ -260,8 +306,8 @@ TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
       {"killed outright", How::Kill, false, {}, true},
       {"its console closed", How::CloseConsole, false, {}, true},
       {"Ctrl+C", How::CtrlC, false, {}, false},
-      {"killed outright over an older installation", How::Kill, true, {{L"a.txt", "small"}}, false},
-      {"Ctrl+C over an older installation", How::CtrlC, true, {{L"a.txt", "small"}}, false},
+      {"killed outright over an older installation", How::Kill, true, {{L"a.txt", "old"}}, true},
+      {"Ctrl+C over an older installation", How::CtrlC, true, {{L"a.txt", "old"}}, false},
   };
   const std::wstring next = Archive({{"b.txt", '0', "next"}}, L"next.dat");
   for (const auto& c : cases) {
@@ -275,7 +321,7 @@ TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
     const Handle unpacker = StartInOwnConsole(Command(archive, target));
     const HWND console = WaitForUnpackerConsole();
     ASSERT_TRUE(console);
-    const std::wstring large = target + (c.older ? L"" : L"\\" + place) + L"\\data\\z.bin";
+    const std::wstring large = target + L"\\" + place + L"\\data\\z.bin";
     ASSERT_TRUE(WaitUntil([&] { return SizeOf(large) > (1 << 20); }, 60s)) << "the large file was not being written";
     switch (c.how) {
       case How::Kill: TerminateProcess(unpacker.get(), 9); break;
@@ -299,9 +345,6 @@ TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
     }
     const auto left = [&] {
       Listing found = Below(target);
-      // Ended without a word (killed, or its console closed under Wine), the run cannot take its
-      // empty folder away.
-      if (c.how != How::CtrlC && found.count(L"data") && found[L"data"] == "/") found.erase(L"data");
       for (auto entry = found.begin(); entry != found.end();) {
         entry = c.placeStays && entry->first.compare(0, place.size(), place) == 0 ? found.erase(entry) : ++entry;
       }
@@ -316,8 +359,201 @@ TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
       EXPECT_EQ(found.count(place + L"\\data\\z.bin"), 1u) << Listed(found);
       EXPECT_TRUE(GetFileAttributesW((target + L"\\" + place).c_str()) & FILE_ATTRIBUTE_HIDDEN);
       EXPECT_EQ(RunToEnd(Command(next, target)), 0u);
-      EXPECT_EQ(Below(target), (Listing{{L"b.txt", "next"}})) << "the next run takes the place away first";
+      Listing expected = c.expected;
+      expected[L"b.txt"] = "next";
+      EXPECT_EQ(Below(target), expected) << "the next run takes the place away first";
     }
+  }
+}
+
+// Names Windows holds as one, and names whose kind changes, in the archive or against what the
+// target holds. Compared with expected listings written here. GNU tar 1.34 on the same archives
+// agrees on the exact repeat, the old empty folder and the old folder with files (its exit 2 for
+// that one is our 3); it cannot hold case twins or short names apart from other files on Linux, and
+// where a file has to give way to a folder or back without a folder entry of its own it stops with
+// "Not a directory" / "File exists" and keeps the earlier kind, where the archive's later entry wins
+// here.
+TEST_F(Unpacker, NamesWindowsHoldsAsOneAndKindsThatChange) {
+  // Wine's short name of a folder depends on its name alone.
+  MakeFolder(kRoot + L"\\probe\\Program Files Long");
+  wchar_t shortPath[MAX_PATH];
+  ASSERT_TRUE(GetShortPathNameW((kRoot + L"\\probe\\Program Files Long").c_str(), shortPath, MAX_PATH));
+  const std::string shortName = Utf8(std::wstring(shortPath).substr(std::wstring(shortPath).rfind(L'\\') + 1));
+  ASSERT_NE(shortName, "Program Files Long");
+  RemoveTree(kRoot + L"\\probe");
+  using Listing = std::map<std::wstring, std::string>;
+  const struct {
+    const char* what;
+    std::vector<TarEntry> entries;
+    Listing before, after;
+    DWORD exitCode;
+    std::vector<std::string> said;  // in the output
+  } cases[] = {
+      {"case twins", {{"tests/morse.SOS", '0', "one"}, {"tests/morse.sos", '0', "two"}}, {},
+       {{L"tests", "/"}, {L"tests\\morse.SOS", "one"}}, 1,
+       {"Odmítnuto: tests/morse.sos (Windows ji drží jako jednu položku s dřívější „tests/morse.SOS“)",
+        "Rozbaleno souborů: 1 "}},
+      {"a short name of an earlier folder",
+       {{"Program Files Long/a.txt", '0', "a"}, {shortName + "/b.txt", '0', "b"}}, {},
+       {{L"Program Files Long", "/"}, {L"Program Files Long\\a.txt", "a"}}, 1,
+       {"s dřívější „Program Files Long“", "Rozbaleno souborů: 1 "}},
+      {"the working folder's short name", {{"_ROZ~5Z2.TMP/x.txt", '0', "x"}, {"a.txt", '0', "a"}}, {},
+       {{L"a.txt", "a"}}, 1, {"pracovní složce rozbalování"}},
+      {"an exact repeat: the later wins", {{"a.txt", '0', "one"}, {"a.txt", '0', "two"}}, {}, {{L"a.txt", "two"}}, 0,
+       {"Rozbaleno souborů: 1 "}},
+      {"a file, then a folder of its name", {{"x", '0', "file"}, {"x/in.txt", '0', "in"}}, {},
+       {{L"x", "/"}, {L"x\\in.txt", "in"}}, 0, {"Rozbaleno souborů: 1 "}},
+      {"a folder, then a file of its name", {{"x/in.txt", '0', "in"}, {"x", '0', "file"}}, {}, {{L"x", "file"}}, 0,
+       {"Rozbaleno souborů: 1 "}},
+      {"an old file where the archive has a folder", {{"data/a.txt", '0', "a"}, {"b.txt", '0', "b"}},
+       {{L"data", "old"}}, {{L"data", "/"}, {L"data\\a.txt", "a"}, {L"b.txt", "b"}}, 0, {"Rozbaleno souborů: 2 "}},
+      {"an old empty folder where the archive has a file", {{"data", '0', "new"}}, {{L"data", "/"}},
+       {{L"data", "new"}}, 0, {}},
+      {"an old folder with files where the archive has a file", {{"data", '0', "new"}, {"b.txt", '0', "b"}},
+       {{L"data", "/"}, {L"data\\keep.txt", "user"}}, {{L"data", "/"}, {L"data\\keep.txt", "user"}, {L"b.txt", "b"}},
+       3, {"na jeho místě je složka, která není prázdná", "Rozbaleno souborů: 1 ", "Nezapsáno souborů: 1."}},
+      {"an old read-only file", {{"ro.txt", '0', "new"}}, {{L"ro.txt", "old"}}, {{L"ro.txt", "new"}}, 0, {}},
+  };
+  const std::wstring target = kRoot + L"\\Hry";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveTree(target);
+    MakeFolder(target);
+    for (const auto& [name, bytes] : c.before) {
+      if (bytes == "/") {
+        MakeFolder(target + L"\\" + name);
+      } else {
+        WriteBytes(target + L"\\" + name, bytes);
+      }
+    }
+    if (c.before.count(L"ro.txt")) SetFileAttributesW((target + L"\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    const auto [code, output] = Run(Archive(c.entries), target);
+    EXPECT_EQ(code, c.exitCode) << output;
+    const Listing found = Below(target);
+    EXPECT_TRUE(found == c.after) << Listed(found);
+    for (const std::string& said : c.said) EXPECT_NE(output.find(said), std::string::npos) << said << "\n" << output;
+  }
+}
+
+// A stale working folder goes before a run, but only what is really in it: under Wine a Unix link is
+// listed as what it leads to and deleting through it deletes that, so a folder holding links stays
+// and the run stops before writing anything; a second name of a file outside is taken away without
+// touching the file. The links are made by the session (session.d/unpacker.sh), since a Windows
+// program cannot make them.
+TEST_F(Unpacker, AStaleWorkingFolderNeverLeadsOutOfTheTarget) {
+  const std::wstring links = Fixture("unpacker-links");
+  if (links.empty() || !FileExists(links + L"\\outside\\secret.txt")) GTEST_SKIP() << "no session fixtures";
+  const std::wstring outside = links + L"\\outside";
+  const std::wstring archive = Archive({{"a.txt", '0', "new"}});
+  const struct {
+    const wchar_t* stale;
+    DWORD exitCode;
+    std::map<std::wstring, std::string> after;  // in the target besides the stale folder's remains
+  } cases[] = {
+      {L"links", 3, {}},
+      {L"hard", 0, {{L"a.txt", "new"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.stale));
+    if (!FileExists(links + L"\\" + c.stale)) GTEST_SKIP() << "the session's fixtures were used by an earlier run";
+    const std::wstring target = links + L"\\target-" + c.stale;
+    MakeFolder(target);
+    const std::wstring stale = target + L"\\~rozbalovani.tmp";
+    ASSERT_TRUE(MoveFileW((links + L"\\" + c.stale).c_str(), stale.c_str()));
+    SetFileAttributesW(stale.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    const auto [code, output] = Run(archive, target);
+    EXPECT_EQ(code, c.exitCode) << output;
+    std::map<std::wstring, std::string> found = Below(target);
+    for (auto entry = found.begin(); entry != found.end();) {
+      entry = entry->first.compare(0, 16, L"~rozbalovani.tmp") == 0 ? found.erase(entry) : std::next(entry);
+    }
+    EXPECT_TRUE(found == c.after) << Listed(found) << output;
+    // What lies outside is as the session made it, attributes too.
+    EXPECT_EQ(ReadBytes(outside + L"\\secret.txt"), "secret");
+    EXPECT_EQ(ReadBytes(outside + L"\\shared.txt"), "shared");
+    EXPECT_EQ(ReadBytes(outside + L"\\full\\keep.txt"), "keep");
+    EXPECT_NE(GetFileAttributesW((outside + L"\\empty").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(GetFileAttributesW((outside + L"\\secret.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(GetFileAttributesW((outside + L"\\shared.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
+  }
+}
+
+// Another program makes names in the target while the run writes: a file of a name the archive has
+// is replaced by the archive's, a folder with files where the archive has a file keeps its files and
+// only that file is not written; everything else lands, the summary says so, and no working folder
+// stays.
+TEST_F(Unpacker, NamesMadeInTheTargetDuringTheRun) {
+  const std::wstring archive = kRoot + L"\\large.dat";
+  WriteLargeArchive(archive, uint64_t{256} << 20);
+  const std::wstring target = kRoot + L"\\Target";
+  const struct {
+    const char* what;
+    bool folder;  // of the name a.txt, with a file in it
+    DWORD exitCode;
+    const char* said;
+  } cases[] = {
+      {"a file", false, 0, "Rozbaleno souborů: 2 "},
+      {"a folder with a file", true, 3, "Nezapsáno souborů: 1."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveTree(target);
+    Started run(Command(archive, target), kRoot + L"\\output.txt");
+    const std::wstring large = target + L"\\~rozbalovani.tmp\\data\\z.bin";
+    EXPECT_TRUE(WaitUntil([&] { return SizeOf(large) > (1 << 20); }, 60s)) << "the large file was not being written";
+    if (c.folder) {
+      MakeFolder(target + L"\\a.txt");
+      WriteBytes(target + L"\\a.txt\\other.txt", "other");
+    } else {
+      WriteBytes(target + L"\\a.txt", "other");
+    }
+    const auto [code, output] = run.Finish();
+    EXPECT_EQ(code, c.exitCode) << output;
+    EXPECT_NE(output.find(c.said), std::string::npos) << output;
+    EXPECT_EQ(SizeOf(target + L"\\data\\z.bin"), uint64_t{256} << 20);
+    if (c.folder) {
+      EXPECT_EQ(ReadBytes(target + L"\\a.txt\\other.txt"), "other");
+    } else {
+      EXPECT_EQ(ReadBytes(target + L"\\a.txt"), "small");
+    }
+    EXPECT_EQ(GetFileAttributesW((target + L"\\~rozbalovani.tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+}
+
+// The room is that of the volume the target folder is on, not of its drive's root: V: is a small
+// file system holding a larger one at big\ and a smaller one at small\ (session.d/unpacker.sh).
+TEST_F(Unpacker, TheRoomIsThatOfTheTargetsOwnVolume) {
+  ULARGE_INTEGER root{}, big{}, small{}, total, free;
+  if (!GetDiskFreeSpaceExW(L"V:\\", &root, &total, &free) || !GetDiskFreeSpaceExW(L"V:\\big\\", &big, &total, &free) ||
+      !GetDiskFreeSpaceExW(L"V:\\small\\", &small, &total, &free) || big.QuadPart <= root.QuadPart ||
+      small.QuadPart >= root.QuadPart) {
+    GTEST_SKIP() << "V: and its two file systems are not mounted (session.d/unpacker.sh needs root)";
+  }
+  const std::wstring fitsOnlyBelow = kRoot + L"\\40.dat", fitsOnlyAtRoot = kRoot + L"\\16.dat";
+  WriteLargeArchive(fitsOnlyBelow, uint64_t{40} << 20);
+  WriteLargeArchive(fitsOnlyAtRoot, uint64_t{16} << 20);
+  const struct {
+    const char* what;
+    std::wstring archive, target;
+    DWORD exitCode;
+    const char* said;
+  } cases[] = {
+      {"fits only on the file system below the root", fitsOnlyBelow, L"V:\\big\\Hry", 0, "Hotovo."},
+      {"a target that does not exist yet", fitsOnlyBelow, L"V:\\big\\nový\\hlubší\\Hry", 0, "Hotovo."},
+      {"fits only at the root", fitsOnlyAtRoot, L"V:\\small\\Hry", 3, "Na cílovém disku není dost místa"},
+      {"at the root", fitsOnlyAtRoot, L"V:\\Hry", 0, "Hotovo."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [code, output] = Run(c.archive, c.target);
+    EXPECT_EQ(code, c.exitCode) << output;
+    EXPECT_NE(output.find(c.said), std::string::npos) << output;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(SizeOf(c.target + L"\\data\\z.bin"), c.archive == fitsOnlyBelow ? uint64_t{40} << 20 : uint64_t{16} << 20);
+    } else {
+      EXPECT_EQ(GetFileAttributesW(c.target.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing is written";
+    }
+    for (const wchar_t* made : {L"V:\\big\\Hry", L"V:\\big\\nový", L"V:\\small\\Hry", L"V:\\Hry"}) RemoveTree(made);
   }
 }
 

@@ -110,7 +110,7 @@ EntryPath CheckEntryName(const std::string& name, size_t rootUnits) {
     return result;
   }
   if (name.find(':') != std::string::npos) {
-    result.refusal = "cesta s jednotkou nebo proudem vede mimo cílovou složku";
+    result.refusal = "jméno obsahuje dvojtečku, kterou Windows ve jménech nepřipouští";
     return result;
   }
   size_t units = rootUnits;

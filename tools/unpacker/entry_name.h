@@ -20,8 +20,8 @@ struct EntryPath {
 };
 
 // Splits a stored name into parts below the target. "." and empty parts are dropped ("./a//b" is
-// "a", "b"); the result has no parts for the target itself. Refused: absolute names, names with a
-// drive or a stream (any ":"), ".." parts, parts that Windows cannot hold as written, and names
+// "a", "b"); the result has no parts for the target itself. Refused: absolute names, a ":" anywhere
+// (Windows allows none in a name: it would name a drive or a stream), ".." parts, parts that Windows cannot hold as written, and names
 // too long for Windows below a root of `rootUnits` UTF-16 units.
 EntryPath CheckEntryName(const std::string& name, size_t rootUnits = kShortestRootUnits);
 

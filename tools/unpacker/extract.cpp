@@ -1,6 +1,5 @@
 #include "extract.h"
 
-#include <limits>
 #include <utility>
 
 #include "entry_name.h"
@@ -29,96 +28,64 @@ class Extraction {
 
   Summary Run() {
     try {
-      FirstReading();
+      Reading();
+      if (survey_.room > freeRoom_) {
+        throw Failure(Failure::Kind::NoRoom, NoRoomMessage(survey_.room, freeRoom_));
+      }
     } catch (...) {
-      TakeBack();
+      output_.Abandon();
       throw;
     }
-    if (survey_.room > freeRoom_) {
-      TakeBack();
-      throw Failure(Failure::Kind::NoRoom, NoRoomMessage(survey_.room, freeRoom_));
-    }
-    // From here on the archive is known to be sound: what is written stays.
+    // The archive is known to be sound: it goes into place.
+    reporter_.Writing(survey_);
+    Placed placed;
     try {
-      output_.MakeTarget();
-      reporter_.Writing(survey_);
-      for (const std::unique_ptr<OutputFile>& file : held_) file->Complete();
-      held_.clear();
-      output_.Keep();
-      if (deferredFrom_ != kNone) SecondReading();
+      placed = output_.Keep(reporter_);
     } catch (...) {
-      TakeBack();
+      output_.Abandon();  // what was not moved goes; what was stays complete
       throw;
     }
-    summary_.refused = survey_.refused;
-    return summary_;
+    Summary summary;
+    summary.files = placed.files;
+    summary.bytes = placed.bytes;
+    summary.notWritten = placed.notWritten;
+    summary.refused = survey_.refused;
+    return summary;
   }
 
  private:
-  static constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
-
-  // Checks the whole archive and sums what it holds; writes the new files as long as nothing that
-  // is already there would be replaced and they fit. They are held incomplete, so that they go
-  // however the run ends, until the archive is known to be sound.
-  void FirstReading() {
+  // Checks the whole archive and sums what it holds, writing into the working folder while the
+  // files fit; after that it only checks, to say how much room the whole product needs.
+  void Reading() {
     const std::unique_ptr<TarBytes> bytes = archive_.Open();
     TarReader tar(*bytes);
     const uint64_t cluster = output_.ClusterSize();
     freeRoom_ = output_.FreeRoom();
     Entry entry;
-    for (uint64_t index = 0; tar.Next(entry); ++index) {
+    while (tar.Next(entry)) {
       const EntryPath path = CheckEntryName(entry.name, output_.RootUnits());
-      const std::string refusal = Refusal(entry, path);
+      std::string refusal = Refusal(entry, path);
+      std::unique_ptr<OutputFile> file;
+      if (refusal.empty() && entry.kind == Entry::Kind::Folder) {
+        if (!path.parts.empty() && survey_.room <= freeRoom_) refusal = output_.MakeFolder(path.parts);
+      } else if (refusal.empty()) {
+        const uint64_t room = (entry.size + cluster - 1) / cluster * cluster;
+        if (survey_.room + room <= freeRoom_) file = output_.Create(path.parts, entry.size, refusal);
+        if (refusal.empty()) {
+          ++survey_.files;
+          survey_.bytes += entry.size;
+          survey_.room += room;
+        }
+      }
       if (!refusal.empty()) {
         reporter_.Refused(entry.name, refusal);
         ++survey_.refused;
         continue;
       }
-      const bool writing = deferredFrom_ == kNone;
-      if (entry.kind == Entry::Kind::Folder) {
-        if (writing && !path.parts.empty() && !output_.MakeFolder(path.parts)) deferredFrom_ = index;
-        continue;
+      if (file) {
+        Copy(tar, *file, path.parts);
+        file->Complete();
       }
-      ++survey_.files;
-      survey_.bytes += entry.size;
-      survey_.room += (entry.size + cluster - 1) / cluster * cluster;
-      if (!writing) continue;
-      std::unique_ptr<OutputFile> file;
-      if (survey_.room <= freeRoom_) file = output_.Create(path.parts, entry.size, false);
-      if (!file) {
-        deferredFrom_ = index;
-        continue;
-      }
-      Copy(tar, *file, path.parts);
-      held_.push_back(std::move(file));
-    }
-    tar.Finish();
-  }
-
-  // Writes every entry from the first one the first reading left.
-  void SecondReading() {
-    const std::unique_ptr<TarBytes> bytes = archive_.Open();
-    TarReader tar(*bytes);
-    Entry entry;
-    for (uint64_t index = 0; tar.Next(entry); ++index) {
-      if (index < deferredFrom_) continue;
-      const EntryPath path = CheckEntryName(entry.name, output_.RootUnits());
-      if (!Refusal(entry, path).empty()) continue;
-      if (entry.kind == Entry::Kind::Folder) {
-        if (!path.parts.empty()) output_.MakeFolder(path.parts);
-        continue;
-      }
-      std::unique_ptr<OutputFile> file;
-      try {
-        file = output_.Create(path.parts, entry.size, true);
-      } catch (const Failure& failure) {
-        if (failure.kind() != Failure::Kind::Write) throw;
-        reporter_.NotWritten(path.parts, failure.what());
-        ++summary_.notWritten;
-        continue;
-      }
-      Copy(tar, *file, path.parts);
-      file->Complete();
     }
     tar.Finish();
   }
@@ -127,18 +94,11 @@ class Extraction {
   void Copy(TarReader& tar, OutputFile& file, const std::vector<std::string>& parts) {
     while (const size_t got = tar.ReadData(buffer_.data(), buffer_.size())) {
       file.Write(buffer_.data(), got);
-      summary_.bytes += got;
-      reporter_.Progress(summary_.bytes, summary_.files, parts);
+      written_ += got;
+      reporter_.Progress(written_, files_, parts);
     }
-    ++summary_.files;
-    reporter_.Progress(summary_.bytes, summary_.files, parts);
-  }
-
-  // The run failed or was ended: the files not yet kept go, and the folders it made that stayed
-  // empty. Before the archive was known to be sound, that leaves the target as it was.
-  void TakeBack() {
-    held_.clear();
-    output_.Abandon();
+    ++files_;
+    reporter_.Progress(written_, files_, parts);
   }
 
   Archive& archive_;
@@ -146,10 +106,9 @@ class Extraction {
   Reporter& reporter_;
   std::vector<unsigned char> buffer_;
   Survey survey_;
-  Summary summary_;
   uint64_t freeRoom_ = 0;
-  uint64_t deferredFrom_ = kNone;  // the entry from which the second reading writes
-  std::vector<std::unique_ptr<OutputFile>> held_;  // written by the first reading, not yet kept
+  uint64_t written_ = 0;  // into the working folder, for the progress
+  uint64_t files_ = 0;
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "entry_name.h"
+#include "path_rules.h"
 
 namespace fs = std::filesystem;
 
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
     const unpacker::EntryPath checked = unpacker::CheckEntryName(path);
     if (!checked.refusal.empty()) {
       refused.emplace_back(path, checked.refusal);
+    } else if (checked.parts.size() == 1 && unpacker::NamesWorkingFolder(checked.parts[0], "")) {
+      refused.emplace_back(path, unpacker::WorkingFolderRefusal());
     } else {
       byFoldedName[Folded(path)].push_back(path);
     }

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "extract.h"
+#include "path_rules.h"
 
 namespace unpacker::testing {
 
@@ -120,54 +122,98 @@ inline std::string Join(const std::vector<std::string>& parts) {
   return path;
 }
 
-// A target folder in memory: what has been written, in what order, and what is still incomplete.
+// A target folder in memory that follows the same rules as the Windows one: entries go into a
+// working folder first (names compared without case, as Windows does), and Keep moves them into
+// the target as PlacingOf decides.
 class MemoryTarget : public Output, public Reporter {
  public:
-  std::map<std::string, std::string> files;  // complete files: name -> content; some may be there before
-  std::map<std::string, std::string> open;   // files being written
-  std::vector<std::string> folders;          // made by the run and not taken away
-  std::vector<std::string> events;           // "create NAME", "complete NAME", "target", "writing", "keep",
-                                             // "abandon"
-  std::vector<std::string> refused, notWritten;
+  std::map<std::string, std::string> files;  // in the target: name -> content; some may be there before
+  std::vector<std::string> folders;          // in the target, in the order made; some may be there before
+  std::vector<std::string> foreign;          // target names that lead elsewhere (unmarked links)
+  std::map<std::string, std::string> open;   // files being written into the working folder
+  std::vector<std::string> events;           // "create NAME", "complete NAME", "writing", "keep", "abandon"
+  std::vector<std::string> refused, refusals, notWritten;
   Survey survey;                             // as Writing got it
   uint64_t cluster = 4096, freeRoom = UINT64_MAX;
-  std::string failCreateOf, failWriteOf;     // names whose creation or writing fails
-  std::string declinedFolder;                // a folder that can be made only after Keep
-  bool kept = false;
+  std::string failCreateOf, failWriteOf, failPlaceOf;  // names whose creation, writing or move fails
   uint64_t lastProgressBytes = 0, lastProgressFiles = 0;
+
+  // What the working folder holds; empty once kept or abandoned.
+  struct Staged {
+    std::string name;  // as the entry that made it spelled it
+    bool folder;
+    std::string content;
+  };
+  std::map<std::string, Staged> staged;  // by folded name
 
   size_t RootUnits() const override { return 20; }
   uint64_t ClusterSize() const override { return cluster; }
   uint64_t FreeRoom() const override { return freeRoom; }
-  void MakeTarget() override { events.push_back("target"); }
-  // A folder that holds a file was there already.
-  bool MakeFolder(const std::vector<std::string>& parts) override {
-    if (!kept && Join(parts) == declinedFolder) return false;
-    if (!Holds(Join(parts))) folders.push_back(Join(parts));
-    return true;
-  }
-  std::unique_ptr<OutputFile> Create(const std::vector<std::string>& parts, uint64_t, bool replace) override {
+
+  std::string MakeFolder(const std::vector<std::string>& parts) override { return Reach(parts, parts.size()); }
+
+  std::unique_ptr<OutputFile> Create(const std::vector<std::string>& parts, uint64_t, std::string& refusal) override {
     const std::string name = Join(parts);
     events.push_back("create " + name);
-    if (!replace && (files.count(name) || open.count(name) || name == failCreateOf)) return nullptr;
-    if (name == failCreateOf) throw Failure(Failure::Kind::Write, "in use");
+    refusal = Reach(parts, parts.size() - 1);
+    if (!refusal.empty()) return nullptr;
+    const auto found = staged.find(Folded(name));
+    if (found != staged.end()) {
+      const std::string& foundName = found->second.name;
+      switch (RepeatOf(parts.back(), foundName.substr(foundName.rfind('/') + 1), false, found->second.folder)) {
+        case Repeat::OtherName: refusal = OtherNameRefusal(foundName); return nullptr;
+        case Repeat::OtherKind: Erase(name); break;
+        case Repeat::Same: break;
+      }
+    }
+    if (name == failCreateOf) throw Failure(Failure::Kind::Write, "cannot create");
+    staged[Folded(name)] = {name, false, ""};
     return std::make_unique<File>(*this, name);
   }
-  void Keep() override {
+
+  Placed Keep(Reporter& reporter) override {
     events.push_back("keep");
-    kept = true;
-  }
-  // Folders made by the run go once nothing is in them.
-  void Abandon() override {
-    events.push_back("abandon");
-    std::vector<std::string> left;
-    for (const std::string& folder : folders) {
-      if (Holds(folder)) left.push_back(folder);
+    Placed placed;
+    std::vector<std::string> skipped;  // folders not placed: nothing below them is
+    for (const auto& [key, item] : staged) {
+      const std::string& name = item.name;
+      bool below = false;
+      for (const std::string& folder : skipped) below = below || key.compare(0, folder.size() + 1, folder + "/") == 0;
+      if (below) continue;
+      const Held held = HeldAt(name);
+      Placing placing = PlacingOf(item.folder, held);
+      if (name == failPlaceOf) placing = Placing::CannotTake;
+      if (placing == Placing::CannotTake) {
+        reporter.NotWritten(Split(name), "cannot take");
+        ++placed.notWritten;
+        if (item.folder) skipped.push_back(key);
+        continue;
+      }
+      if (placing == Placing::RemoveOld) {
+        files.erase(name);
+        folders.erase(std::remove(folders.begin(), folders.end(), name), folders.end());
+      }
+      if (item.folder) {
+        if (placing != Placing::Merge) folders.push_back(name);
+      } else {
+        files[name] = item.content;
+        ++placed.files;
+        placed.bytes += item.content.size();
+      }
     }
-    folders = left;
+    staged.clear();
+    return placed;
   }
 
-  void Refused(const std::string& name, const std::string&) override { refused.push_back(name); }
+  void Abandon() override {
+    events.push_back("abandon");
+    staged.clear();
+  }
+
+  void Refused(const std::string& name, const std::string& reason) override {
+    refused.push_back(name);
+    refusals.push_back(reason);
+  }
   void Writing(const Survey& s) override {
     events.push_back("writing");
     survey = s;
@@ -181,19 +227,73 @@ class MemoryTarget : public Output, public Reporter {
   }
 
  private:
-  bool Holds(const std::string& folder) const {
-    for (const auto& [name, content] : files) {
-      if (name.compare(0, folder.size() + 1, folder + "/") == 0) return true;
+  static std::string Folded(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+  }
+  static std::vector<std::string> Split(const std::string& name) {
+    std::vector<std::string> parts;
+    for (size_t start = 0; start <= name.size();) {
+      const size_t end = std::min(name.find('/', start), name.size());
+      parts.push_back(name.substr(start, end - start));
+      start = end + 1;
     }
-    return false;
+    return parts;
+  }
+
+  // Makes the folders parts[0, count) in the working folder; why the entry is refused, or nothing.
+  std::string Reach(const std::vector<std::string>& parts, size_t count) {
+    std::string path;
+    for (size_t i = 0; i < count; ++i) {
+      path += (i ? "/" : "") + parts[i];
+      const auto found = staged.find(Folded(path));
+      if (found == staged.end()) {
+        staged[Folded(path)] = {path, true, ""};
+        continue;
+      }
+      const std::string& foundName = found->second.name;
+      switch (RepeatOf(parts[i], foundName.substr(foundName.rfind('/') + 1), true, found->second.folder)) {
+        case Repeat::OtherName: return OtherNameRefusal(foundName);
+        case Repeat::OtherKind: found->second = {path, true, ""}; break;
+        case Repeat::Same: break;
+      }
+    }
+    return {};
+  }
+
+  // A staged folder or file with everything below it.
+  void Erase(const std::string& name) {
+    const std::string key = Folded(name);
+    for (auto item = staged.begin(); item != staged.end();) {
+      item = item->first == key || item->first.compare(0, key.size() + 1, key + "/") == 0 ? staged.erase(item)
+                                                                                           : std::next(item);
+    }
+  }
+
+  Held HeldAt(const std::string& name) const {
+    const std::string key = Folded(name);
+    for (const std::string& link : foreign) {
+      if (Folded(link) == key) return Held::Foreign;
+    }
+    for (const auto& [file, content] : files) {
+      if (Folded(file) == key) return Held::File;
+    }
+    for (const std::string& folder : folders) {
+      if (Folded(folder) != key) continue;
+      for (const auto& [file, content] : files) {
+        if (Folded(file).compare(0, key.size() + 1, key + "/") == 0) return Held::Folder;
+      }
+      for (const std::string& inner : folders) {
+        if (Folded(inner).compare(0, key.size() + 1, key + "/") == 0) return Held::Folder;
+      }
+      return Held::EmptyFolder;
+    }
+    return Held::Nothing;
   }
 
   class File : public OutputFile {
    public:
-    File(MemoryTarget& target, std::string name) : target_(target), name_(std::move(name)) {
-      target_.files.erase(name_);  // replaced from the start
-      target_.open[name_];
-    }
+    File(MemoryTarget& target, std::string name) : target_(target), name_(std::move(name)) { target_.open[name_]; }
     ~File() override { target_.open.erase(name_); }
     void Write(const unsigned char* data, size_t size) override {
       if (name_ == target_.failWriteOf) throw Failure(Failure::Kind::Write, "disk full");
@@ -201,7 +301,7 @@ class MemoryTarget : public Output, public Reporter {
     }
     void Complete() override {
       target_.events.push_back("complete " + name_);
-      target_.files[name_] = target_.open[name_];
+      target_.staged[Folded(name_)].content = target_.open[name_];
     }
 
    private:

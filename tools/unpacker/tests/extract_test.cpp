@@ -51,7 +51,7 @@ unpacker::Summary Unpack(const std::string& archive, MemoryTarget& target, size_
   return summary;
 }
 
-TEST(Extract, WritesEveryFileByteForByteInOneReadingOfAFreshTarget) {
+TEST(Extract, WritesEveryFileByteForByteInOneReading) {
   for (size_t chunk : {size_t{7}, size_t{64 * 1024}}) {
     SCOPED_TRACE(chunk);
     MemoryTarget target;
@@ -65,13 +65,13 @@ TEST(Extract, WritesEveryFileByteForByteInOneReadingOfAFreshTarget) {
     EXPECT_EQ(summary.bytes, bytes);
     EXPECT_EQ(summary.refused, 0);
     EXPECT_TRUE(target.open.empty());
-    EXPECT_EQ(target.folders, (std::vector<std::string>{"docs"}));
-    // The files are written as the archive is checked and completed only at its end.
+    EXPECT_TRUE(target.staged.empty());
+    EXPECT_EQ(target.folders, (std::vector<std::string>{"bin", "docs"}));
+    // Everything goes into the working folder as the archive is checked, and into place at its end.
     EXPECT_EQ(target.events,
-              (std::vector<std::string>{"create readme.txt", "create docs/čtěte mě.txt", "create empty.txt",
-                                        "create bin/data.bin", "target", "writing", "complete readme.txt",
-                                        "complete docs/čtěte mě.txt", "complete empty.txt",
-                                        "complete bin/data.bin", "keep"}));
+              (std::vector<std::string>{"create readme.txt", "complete readme.txt", "create docs/čtěte mě.txt",
+                                        "complete docs/čtěte mě.txt", "create empty.txt", "complete empty.txt",
+                                        "create bin/data.bin", "complete bin/data.bin", "writing", "keep"}));
     EXPECT_EQ(target.survey.files, 4u);
     EXPECT_EQ(target.survey.bytes, summary.bytes);
     EXPECT_EQ(target.survey.room, 4096u * (1 + 1 + 0 + 74));  // 300,000 B take 74 clusters
@@ -80,39 +80,78 @@ TEST(Extract, WritesEveryFileByteForByteInOneReadingOfAFreshTarget) {
   }
 }
 
-// A file already in the target is replaced only once the whole archive is known to be sound: the
-// first reading stops writing there, and a second one writes it and every entry after it.
-TEST(Extract, ReplacesFilesAlreadyThereOnlyAfterTheWholeArchiveChecksOut) {
+// Over an older installation the same one reading: the old files are replaced, others stay.
+TEST(Extract, ReplacesFilesAlreadyThereInOneReading) {
   MemoryTarget target;
-  target.files = {{"empty.txt", "old"}, {"other.txt", "not in the archive"}};
+  target.files = {{"empty.txt", "old"}, {"other.txt", "not in the archive"}, {"docs/old.txt", "old doc"}};
+  target.folders = {"docs"};
   int readings = 0;
   const unpacker::Summary summary = Unpack(TarGz(Product()), target, 7, &readings);
   Files expected = ProductFiles();
   expected["other.txt"] = "not in the archive";
+  expected["docs/old.txt"] = "old doc";
   EXPECT_EQ(target.files, expected);
-  EXPECT_EQ(readings, 2);
+  EXPECT_EQ(readings, 1);
   EXPECT_EQ(summary.files, 4u);
-  EXPECT_EQ(target.events,
-            (std::vector<std::string>{"create readme.txt", "create docs/čtěte mě.txt", "create empty.txt", "target",
-                                      "writing", "complete readme.txt", "complete docs/čtěte mě.txt", "keep",
-                                      "create empty.txt", "complete empty.txt", "create bin/data.bin",
-                                      "complete bin/data.bin"}));
+  EXPECT_EQ(target.folders, (std::vector<std::string>{"docs", "bin"}));
 }
 
-// A folder the target cannot make before the check is made by the second reading, and every entry
-// after it is written there.
-TEST(Extract, AFolderDeclinedBeforeTheCheckIsMadeInTheSecondReading) {
+// Names Windows holds as one, and an entry that changes the kind of a name: what lands, what is
+// refused, and what the counts say. The target's own older contents meet the archive's kinds too.
+TEST(Extract, NamesWindowsHoldsAsOneAndKindsThatChange) {
+  using Entries = std::vector<TarEntry>;
+  const struct {
+    const char* what;
+    Entries entries;
+    Files before;
+    std::vector<std::string> foldersBefore;
+    Files after;
+    std::vector<std::string> refused;  // entries, in order
+    std::vector<std::string> notWritten;
+    uint64_t files;
+  } cases[] = {
+      {"case twins: the later is refused",
+       {{"tests/morse.SOS", '0', "one"}, {"tests/morse.sos", '0', "two"}}, {}, {},
+       {{"tests/morse.SOS", "one"}}, {"tests/morse.sos"}, {}, 1},
+      {"an exact repeat: the later wins, counted once",
+       {{"a.txt", '0', "one"}, {"a.txt", '0', "two"}}, {}, {}, {{"a.txt", "two"}}, {}, {}, 1},
+      {"a folder reached by a twin of its name",
+       {{"Data/a.txt", '0', "a"}, {"data/b.txt", '0', "b"}, {"DATA/", '5', ""}}, {}, {},
+       {{"Data/a.txt", "a"}}, {"data/b.txt", "DATA/"}, {}, 1},
+      {"a file, then a folder of its name: the folder wins",
+       {{"x", '0', "file"}, {"x/in.txt", '0', "in"}}, {}, {}, {{"x/in.txt", "in"}}, {}, {}, 1},
+      {"a folder, then a file of its name: the file wins",
+       {{"x/in.txt", '0', "in"}, {"x", '0', "file"}}, {}, {}, {{"x", "file"}}, {}, {}, 1},
+      {"an old file where the archive has a folder",
+       {{"data/a.txt", '0', "a"}, {"b.txt", '0', "b"}}, {{"data", "old"}}, {},
+       {{"data/a.txt", "a"}, {"b.txt", "b"}}, {}, {}, 2},
+      {"an old empty folder where the archive has a file",
+       {{"data", '0', "new"}}, {}, {"data"}, {{"data", "new"}}, {}, {}, 1},
+      {"an old folder with files where the archive has a file: only that file is not written",
+       {{"data", '0', "new"}, {"b.txt", '0', "b"}}, {{"data/keep.txt", "user"}}, {"data"},
+       {{"data/keep.txt", "user"}, {"b.txt", "b"}}, {}, {"data"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryTarget target;
+    target.files = c.before;
+    target.folders = c.foldersBefore;
+    const unpacker::Summary summary = Unpack(TarGz(c.entries), target);
+    EXPECT_EQ(target.files, c.after);
+    EXPECT_EQ(target.refused, c.refused);
+    EXPECT_EQ(target.notWritten, c.notWritten);
+    EXPECT_EQ(summary.files, c.files);
+    EXPECT_EQ(summary.refused, static_cast<int>(c.refused.size()));
+    EXPECT_EQ(summary.notWritten, static_cast<int>(c.notWritten.size()));
+  }
+}
+
+// The refusal names the other name, escaped like any name shown.
+TEST(Extract, ATwinsRefusalNamesTheEarlierName) {
   MemoryTarget target;
-  target.declinedFolder = "docs";
-  int readings = 0;
-  Unpack(TarGz(Product()), target, 7, &readings);
-  EXPECT_EQ(target.files, ProductFiles());
-  EXPECT_EQ(target.folders, (std::vector<std::string>{"docs"}));
-  EXPECT_EQ(readings, 2);
-  EXPECT_EQ(target.events,
-            (std::vector<std::string>{"create readme.txt", "target", "writing", "complete readme.txt", "keep",
-                                      "create docs/čtěte mě.txt", "complete docs/čtěte mě.txt", "create empty.txt",
-                                      "complete empty.txt", "create bin/data.bin", "complete bin/data.bin"}));
+  Unpack(TarGz({{"docs/Read\xE2\x80\xAEme.txt", '0', "one"}, {"docs/READ\xE2\x80\xAEME.TXT", '0', "two"}}), target);
+  EXPECT_EQ(target.refusals,
+            (std::vector<std::string>{"Windows ji drží jako jednu položku s dřívější „docs/Read\\u202Eme.txt“"}));
 }
 
 TEST(Extract, ReadsEveryWayOfStoringALongName) {
@@ -281,72 +320,72 @@ TEST(Extract, ArchiveThatDoesNotFitFailsHavingWrittenNothing) {
     EXPECT_STREQ(failure.what(), "Na cílovém disku není dost místa: soubory potřebují 304,0 kB, volných je 300,0 kB. "
                                  "Zvolte jiný disk, nebo na tomto uvolněte alespoň 4,0 kB.");
   }
-  // The small files fitted and were written while the archive was read, never completed; the large
-  // one did not fit.
-  EXPECT_EQ(target.events, (std::vector<std::string>{"create readme.txt", "create docs/čtěte mě.txt",
-                                                     "create empty.txt", "abandon"}));
+  // The small files fitted and were written into the working folder while the archive was read; the
+  // large one did not fit. None reached the target.
+  EXPECT_EQ(target.events, (std::vector<std::string>{"create readme.txt", "complete readme.txt",
+                                                     "create docs/čtěte mě.txt", "complete docs/čtěte mě.txt",
+                                                     "create empty.txt", "complete empty.txt", "abandon"}));
   EXPECT_TRUE(target.files.empty());
   EXPECT_TRUE(target.folders.empty());
 }
 
-// A source that is interrupted after `reads` more reads in the given reading (1 or 2).
+// A source that is interrupted after `reads` more reads.
 class InterruptedSource : public MemorySource {
  public:
-  InterruptedSource(std::string bytes, int reading, int reads)
-      : MemorySource(std::move(bytes)), reading_(reading), reads_(reads) {}
+  InterruptedSource(std::string bytes, int reads) : MemorySource(std::move(bytes)), reads_(reads) {}
   size_t Read(unsigned char* buffer, size_t size) override {
-    if (rewinds + 1 == reading_ && reads_-- == 0) throw Failure(Failure::Kind::Interrupted, "stopped");
+    if (reads_-- == 0) throw Failure(Failure::Kind::Interrupted, "stopped");
     return MemorySource::Read(buffer, size);
   }
 
  private:
-  int reading_, reads_;
+  int reads_;
 };
 
-// A run ended before the archive is known to be sound leaves the target as it was; ended later, it
-// keeps the files it completed and no incomplete one.
-TEST(Extract, RunEndedWhileWritingKeepsOnlyFilesCompletedOnceTheArchiveCheckedOut) {
+// A run that fails or is ended before the archive has checked out leaves the target as it was,
+// fresh or holding an older installation.
+TEST(Extract, RunEndedWhileWritingLeavesTheTargetAsItWas) {
   const std::string archive = TarGz(Product());
-  const Files older = {{"readme.txt", "old"}};  // makes the run write in a second reading
-  Files completed = ProductFiles();
-  completed.erase("bin/data.bin");
   const struct {
     const char* what;
-    Files before;
-    bool diskFails;
-    int reading;
-    Files after;
+    bool diskFails, createFails;
+    int reads;  // before the interruption; -1: none
   } cases[] = {
-      {"the disk fails in the first reading", {}, true, 0, {}},
-      {"the disk fails in the second reading", older, true, 0, completed},
-      {"interrupted in the first reading", {}, false, 1, {}},
-      {"interrupted in the second reading", older, false, 2, completed},
+      {"the disk fails", true, false, -1},
+      {"a file cannot be created", false, true, -1},
+      {"interrupted", false, false, 200},  // about 1,000 bytes into the large file
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    MemoryTarget target;
-    target.files = c.before;
-    if (c.diskFails) target.failWriteOf = "bin/data.bin";
-    // About 1,000 bytes into the large file.
-    InterruptedSource source(archive, c.reading, 200);
-    EXPECT_THROW(unpacker::Extract(source, target, target), Failure);
-    EXPECT_EQ(target.files, c.after);
-    EXPECT_TRUE(target.open.empty());
-    EXPECT_EQ(target.events.back(), "abandon");
-    EXPECT_EQ(target.folders, c.after.empty() ? std::vector<std::string>{} : std::vector<std::string>{"docs"});
+    for (const Files& before : {Files{}, Files{{"readme.txt", "old"}}}) {
+      SCOPED_TRACE(std::string(c.what) + (before.empty() ? ", fresh" : ", older installation"));
+      MemoryTarget target;
+      target.files = before;
+      if (c.diskFails) target.failWriteOf = "bin/data.bin";
+      if (c.createFails) target.failCreateOf = "empty.txt";
+      InterruptedSource source(archive, c.reads);
+      EXPECT_THROW(unpacker::Extract(source, target, target), Failure);
+      EXPECT_EQ(target.files, before);
+      EXPECT_TRUE(target.open.empty());
+      EXPECT_TRUE(target.staged.empty());
+      EXPECT_EQ(target.events.back(), "abandon");
+      EXPECT_TRUE(target.folders.empty());
+    }
   }
 }
 
-TEST(Extract, FileThatCannotBeCreatedIsReportedAndTheOthersAreWritten) {
+// A name the target cannot take is reported and costs no other file; the counts leave it out.
+TEST(Extract, ANameTheTargetCannotTakeIsReportedAndTheOthersAreWritten) {
   MemoryTarget target;
-  target.failCreateOf = "empty.txt";
+  target.failPlaceOf = "empty.txt";
+  target.foreign = {"bin"};
   const unpacker::Summary summary = Unpack(TarGz(Product()), target);
   Files expected = ProductFiles();
   expected.erase("empty.txt");
+  expected.erase("bin/data.bin");
   EXPECT_EQ(target.files, expected);
-  EXPECT_EQ(target.notWritten, (std::vector<std::string>{"empty.txt"}));
-  EXPECT_EQ(summary.notWritten, 1);
-  EXPECT_EQ(summary.files, 3u);
+  EXPECT_EQ(target.notWritten, (std::vector<std::string>{"bin", "empty.txt"}));
+  EXPECT_EQ(summary.notWritten, 2);
+  EXPECT_EQ(summary.files, 2u);
 }
 
 }  // namespace

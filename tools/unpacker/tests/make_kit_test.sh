@@ -35,6 +35,7 @@ readme.txt
 ČTĚTE.txt
 čtěte.txt"
   "a fifo|mkfifo pipe|pipe"
+  "the unpacker's working folder at the top|mkdir -p '~ROZBALOVANI.TMP' sub/~rozbalovani.tmp|~ROZBALOVANI.TMP"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r what make listed <<<"$row"
@@ -68,7 +69,7 @@ checkout=$work/checkout
 mkdir -p "$checkout/scripts" "$checkout/tools/unpacker" "$work/bin"
 cp "$make_kit" "$checkout/scripts/"
 here=$(cd "$(dirname "$0")/.." && pwd)
-cp "$here/kit_check.cpp" "$here/entry_name.cpp" "$here/entry_name.h" "$checkout/tools/unpacker/"
+cp "$here"/{kit_check.cpp,entry_name.cpp,entry_name.h,path_rules.cpp,path_rules.h} "$checkout/tools/unpacker/"
 printf '#!/bin/sh\necho "cmake was run" >&2\nexit 99\n' >"$work/bin/cmake"
 chmod +x "$work/bin/cmake"
 rm -rf "$work/product" "$work/kit"

@@ -1,0 +1,43 @@
+#include "win_files.h"
+
+#include <win/system.h>
+
+#include "entry_name.h"
+
+namespace unpacker::win32 {
+
+std::wstring Shown(const std::wstring& path) { return win::Widen(Escaped(win::Utf8(path))); }
+
+std::wstring SystemMessage(DWORD code) {
+  std::wstring message = win::SystemErrorText(code, L"chyba ");
+  if (!message.empty() && message.back() == L'.') message.pop_back();
+  return message;
+}
+
+Failure WriteFailure(const std::wstring& what, const std::wstring& path, DWORD code) {
+  return Failure(Failure::Kind::Write, win::Utf8(what + L" " + Shown(path) + L": " + SystemMessage(code) + L"."), code);
+}
+
+std::wstring WithoutPrefix(const std::wstring& path) {
+  if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + path.substr(8);
+  if (path.size() >= 6 && path[5] == L':') return path.substr(4);
+  return path;
+}
+
+std::wstring Joined(std::wstring base, const std::vector<std::string>& parts, size_t count) {
+  for (size_t i = 0; i < count; ++i) base += L'\\' + win::Widen(parts[i]);
+  return base;
+}
+
+bool FoundName(const std::wstring& path, std::wstring& name, bool& folder, uint64_t& size) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  name = found.cFileName;
+  folder = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+  size = (uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+  return true;
+}
+
+}  // namespace unpacker::win32

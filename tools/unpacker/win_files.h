@@ -1,0 +1,49 @@
+#pragma once
+// What the unpacker's Windows side shares: an owned handle, messages about files, "\\?\" paths.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "archive.h"
+
+namespace unpacker::win32 {
+
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE h) : value_(h) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { Close(); }
+  HANDLE get() const { return value_; }
+  bool ok() const { return value_ != INVALID_HANDLE_VALUE; }
+  bool Close() {
+    const bool closed = value_ == INVALID_HANDLE_VALUE || CloseHandle(value_);
+    value_ = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+
+ private:
+  HANDLE value_ = INVALID_HANDLE_VALUE;
+};
+
+// A path or name for a message: nothing in it can steer the console.
+std::wstring Shown(const std::wstring& path);
+
+// The system's text for a code, to end a sentence of ours.
+std::wstring SystemMessage(DWORD code);
+
+Failure WriteFailure(const std::wstring& what, const std::wstring& path, DWORD code);
+
+// A "\\?\" path as the user knows it.
+std::wstring WithoutPrefix(const std::wstring& path);
+
+// The parts joined with "\" after `base`.
+std::wstring Joined(std::wstring base, const std::vector<std::string>& parts, size_t count);
+
+// The name on disk of what the path names (its long name, in its own case), and whether it is a
+// folder; false when nothing is there.
+bool FoundName(const std::wstring& path, std::wstring& name, bool& folder, uint64_t& size);
+
+}  // namespace unpacker::win32
