@@ -12,7 +12,8 @@
 # Drives: --drive d=/some/folder maps D: to that folder; --drive-type e=cdrom sets its type (a cdrom
 # whose folder does not exist is a drive without a disc). Hooks in tests/e2e/session.d/*.sh are
 # sourced before the wineserver starts and may call `map_drive LETTER PATH [TYPE]` themselves
-# ($WITH_WINE_DIR is a place for their fixtures). Drives mapped by an earlier session and not asked
+# ($WITH_WINE_DIR is a place for their fixtures; a command added to `at_exit` runs when the session
+# ends). Drives mapped by an earlier session and not asked
 # for now are removed, so every session sees only its own.
 #
 # Sessions on one prefix run one at a time (a lock in build/wine).
@@ -62,6 +63,7 @@ if ! flock -n 9; then
 fi
 
 xvfb_pid= cmd_pid=
+at_exit=()  # commands a hook asks to run once the session is over
 cleanup() {
   [ -z "$cmd_pid" ] || kill "$cmd_pid" 2>/dev/null || true
   # Everything Wine started (the desktop, stray test programs) goes with the server.
@@ -73,6 +75,8 @@ cleanup() {
     wait "$xvfb_pid" 2>/dev/null || true
     rm -f "$WITH_WINE_DIR/xvfb.pid"
   fi
+  local command
+  for command in "${at_exit[@]}"; do eval "$command" || true; done
 }
 trap cleanup EXIT
 trap 'exit 130' INT

@@ -18,6 +18,8 @@ for volume in big:64m small:8m; do
   find "$unpacker_volumes/${volume%%:*}" -mindepth 1 -delete 2>/dev/null || true
 done
 map_drive v "$unpacker_volumes" hd
+# Mounts left behind would outlive the build folder (rm -rf stops at them).
+at_exit+=("umount -R -q $(printf %q "$unpacker_volumes") 2>/dev/null")
 
 unpacker_links=$WITH_WINE_DIR/unpacker-links
 rm -rf "$unpacker_links"  # removes links, never what they lead to
