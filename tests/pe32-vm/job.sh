@@ -10,6 +10,27 @@
 set -uo pipefail
 . /job/job.env
 
+# In the test session (see MODE=test below): the tests named in TESTS, each of which must be one
+# of the tree's (the list is written to /job/missing otherwise), or those CTEST_ARGS pick.
+if [ "${1:-}" = --in-session ]; then
+  ctest=(ctest --test-dir build/win32 -L e2e --output-on-failure)
+  if ((${#TESTS[@]})); then
+    listed=$("${ctest[@]}" -N | sed -nE 's/^ *Test +#[0-9]+: //p') || exit 1
+    : >/job/missing
+    for name in "${TESTS[@]}"; do
+      grep -qxF -- "$name" <<<"$listed" || echo "$name" >>/job/missing
+    done
+    if [ -s /job/missing ]; then
+      echo "pe32-vm: not among the PE32's tests:" && cat /job/missing
+      exit 1
+    fi
+    # Exact names: anchored, with ctest's regular-expression characters escaped.
+    pick=$(printf '%s\n' "${TESTS[@]}" | sed 's/[][\\.*+?^$()|{}]/\\&/g' | paste -sd'|')
+    CTEST_ARGS=(-R "^($pick)\$")
+  fi
+  exec "${ctest[@]}" "${CTEST_ARGS[@]}"
+fi
+
 rm -rf "$REPO"
 mkdir -p /mnt/repo "$REPO"
 mount -t 9p -o ro,trans=virtio,version=9p2000.L,msize=262144 repo /mnt/repo || exit 1
@@ -30,8 +51,7 @@ case $MODE in
     ;;
   test)
     cd "$REPO" || exit 1
-    tests/e2e/with-wine.sh ctest --test-dir build/win32 -L e2e --output-on-failure "${CTEST_ARGS[@]}" \
-      >/job/ctest.log 2>&1
+    tests/e2e/with-wine.sh /bin/bash /job/job.sh --in-session >/job/ctest.log 2>&1
     status=$?
     [ ! -d build/win32/artifacts ] || cp -r build/win32/artifacts /job/
     exit "$status"
