@@ -15,7 +15,9 @@ set -uo pipefail
 if [ "${1:-}" = --in-session ]; then
   ctest=(ctest --test-dir build/win32 -L e2e --output-on-failure)
   if ((${#TESTS[@]})); then
-    listed=$("${ctest[@]}" -N | sed -nE 's/^ *Test +#[0-9]+: //p') || exit 1
+    # A parameterised test's name ends in its value ("  # GetParam() = ..."): not part of the list.
+    suffix=' +# GetParam\(\) = .*'
+    listed=$("${ctest[@]}" -N | sed -nE 's/^ *Test +#[0-9]+: //p' | sed -E "s/$suffix\$//") || exit 1
     : >/job/missing
     for name in "${TESTS[@]}"; do
       grep -qxF -- "$name" <<<"$listed" || echo "$name" >>/job/missing
@@ -26,7 +28,7 @@ if [ "${1:-}" = --in-session ]; then
     fi
     # Exact names: anchored, with ctest's regular-expression characters escaped.
     pick=$(printf '%s\n' "${TESTS[@]}" | sed 's/[][\\.*+?^$()|{}]/\\&/g' | paste -sd'|')
-    CTEST_ARGS=(-R "^($pick)\$")
+    CTEST_ARGS=(-R "^($pick)($suffix)?\$")
   fi
   exec "${ctest[@]}" "${CTEST_ARGS[@]}"
 fi
