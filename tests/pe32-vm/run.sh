@@ -93,8 +93,8 @@ elif [ "$kvm_mode" = auto ]; then
 fi
 
 # The load per core (at least 1), and SECONDS scaled by FACTOR.
-load_factor() { awk -v n="$(nproc)" '{ f = $1 / n; printf "%.1f", f < 1 ? 1 : f }' /proc/loadavg; }
-scale() { awk -v s="$1" -v f="$2" 'BEGIN { printf "%d", s * f + 0.5 }'; }
+load_factor() { LC_ALL=C awk -v n="$(nproc)" '{ f = $1 / n; printf "%.1f", (f < 1 ? 1 : f) }' /proc/loadavg; }
+scale() { LC_ALL=C awk -v s="$1" -v f="$2" 'BEGIN { printf "%d", s * f + 0.5 }'; }
 last_lines() { # FILE...: the last lines of each that is not empty, to show where a VM stood
   local file
   for file; do
@@ -165,8 +165,9 @@ boot() { # writable(0|1) jobdir mode [ctest args...]
         if [ -f "$job/booted" ]; then
           booted=$waited
           # The job's limit: for the slower of the load and this boot against an idle one.
-          factor=$(awk -v f="$factor" -v b="$booted" 'BEGIN { b /= 30; printf "%.1f", b > f ? b : f }')
+          factor=$(LC_ALL=C awk -v f="$factor" -v b="$booted" 'BEGIN { b /= 30; printf "%.1f", (b > f ? b : f) }')
           idle_limit=$(scale 900 "$factor")
+          ((idle_limit >= 900)) || fail "no time limit for the $mode job (factor '$factor')"
           say "booted with $name in $booted s; the $mode job may stay $idle_limit s without a sign of progress"
         elif ((waited >= boot_limit)); then
           say "the VM did not start its job within $boot_limit s (with $name, load per core $factor)"
