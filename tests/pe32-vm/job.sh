@@ -3,8 +3,8 @@
 # repository (its sources and build/win32) from the share to the VM's disk at the path it has on the
 # host, so that the build's paths hold, and there
 #   MODE=prepare  makes the 32-bit Wine prefix once (the image keeps it);
-#   MODE=test     runs the end-to-end tests of build/win32 in a Wine session, and hands back ctest's
-#                 output and build/win32/artifacts.
+#   MODE=test     runs the end-to-end tests of build/win32 in a Wine session (those named in TESTS,
+#                 or those CTEST_ARGS pick), and hands back ctest's output and build/win32/artifacts.
 # The session is the 64-bit tests' own (tests/e2e/with-wine.sh) with 32-bit Wine. A copy, because
 # Wine loads programs from a 9p share wrong: code read from it was zeros where the file has none.
 set -uo pipefail

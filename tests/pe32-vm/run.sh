@@ -19,6 +19,9 @@
 #
 # Time limits follow the machine: the boot's from the load per core, the job's from that and from
 # how long the boot took, against a boot of about 30 s on an idle 2-core machine under emulation.
+# A boot or job out of time shows the last lines of the guest's console and of its job's log; the
+# first boot of a new image that only ran out of time keeps the system (minutes to build) and
+# boots it again.
 set -euo pipefail
 
 image_only=0
