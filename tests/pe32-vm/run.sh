@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the end-to-end tests of the product itself, build/win32 (the PE32 setup.exe and unpacker),
-# under 32-bit Wine in a Debian 12 VM that QEMU emulates:
-#   tests/pe32-vm/run.sh [CTEST_ARGS...]   the tests chosen below, or those CTEST_ARGS pick (-R .: all)
+# under 32-bit Wine in a Debian 12 VM that QEMU runs:
+#   tests/pe32-vm/run.sh [CTEST_ARGS...]   the tests named in tests.txt, or those CTEST_ARGS pick
+#                                          (-R .: all)
 #   tests/pe32-vm/run.sh --image           only makes sure the VM image is ready
 #
 # This machine's kernel cannot run 32-bit code; the VM's can. The VM image (image.sh, with a 32-bit
@@ -10,36 +11,44 @@
 # not marked complete, or one that does not boot is built again. Each run boots it with snapshot=on
 # (the image never changes), shares the repository at its own path and a job folder for results,
 # and prints ctest's output. Exit status: ctest's, or 1 when the VM could not run the tests.
+#
+# KVM is used when /dev/kvm is writable and the guest, booted with it, prints on its console within
+# a few seconds; a KVM that does not answer (some machines have one QEMU accepts but that never runs
+# the guest) is left for emulation (TCG). SETUP_PE32_VM_KVM=off never tries KVM; =hang pretends that
+# /dev/kvm is there and hangs (a guest whose CPU never starts), to try that path on any machine.
+#
+# Time limits follow the machine: the boot's from the load per core, the job's from that and from
+# how long the boot took, against a boot of about 30 s on an idle 2-core machine under emulation.
+# A boot or job out of time shows the last lines of the guest's console and of its job's log; the
+# first boot of a new image that only ran out of time keeps the system (minutes to build) and
+# boots it again.
 set -euo pipefail
-
-# What runs on the PE32 unless asked otherwise: the installer's core (Unpack with blanks and letters
-# of no ANSI code page, Cancel and the close box, end of logon, a failed launch), handler failures
-# in the error box (a folder removed after listing, a drive without a disc), a broken layout at
-# start-up, the window's geometry at 96 DPI, the sample kit with the PE32 unpacker, the names of its
-# own that an archive may hold too, a file with holes as bsdtar stores it and its runs ended from
-# outside. The rest (keys, mouse, focus, picture, 120 DPI, plain kits and targets) is left to the
-# x86_64 run: each test takes 15 to 70 s under emulation, and all of them would take a run from
-# nothing past 40 minutes.
-pe32_tests='^KitsAndTargets/Unpack\..*/(BlanksInKitAndTarget|NamesOutsideTheAnsiCodePage)'
-pe32_tests+='|^(CancelAndClose/Leave|LogOff/EndOfLogon|NoProgramToStart/LaunchFailure'
-pe32_tests+='|ChooseAndClose/NoDisc|ReplacedInACopy/BrokenLayout|SampleKit)\.'
-pe32_tests+='|^Chooser\.OpeningAFolderRemovedSinceListing|^Displays/Geometry\..*/At96Dpi'
-pe32_tests+='|^Unpacker\.(EveryEntryGetsItsOwnBytesWhateverItsName|RunEndedFromOutsideLeavesNoIncompleteFile'
-pe32_tests+='|AFileWithHolesFromWindowsTarComesOutWhole)$'
 
 image_only=0
 if [ "${1:-}" = --image ]; then
   image_only=1
   shift
 fi
-(($#)) || set -- -R "$pe32_tests"
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 cache=${SETUP_PE32_VM_CACHE:-/var/cache/setup-pe32-vm}
+kvm_mode=${SETUP_PE32_VM_KVM:-auto}
 
 fail() { echo "pe32-vm: $*" >&2; exit 1; }
 say() { echo "pe32-vm: $*" >&2; }
+
+case $kvm_mode in auto | off | hang) ;; *) fail "SETUP_PE32_VM_KVM is auto, off or hang, not '$kvm_mode'" ;; esac
+
+# What runs on the PE32 unless asked otherwise: the exact test names in tests.txt (see there).
+# Each must be one of the PE32 tree's tests, or the run fails: a renamed test never drops out.
+tests=()
+if ((!$#)); then
+  while read -r name; do
+    [ -n "$name" ] && [ "${name:0:1}" != "#" ] && tests+=("$name")
+  done <"$here/tests.txt"
+  ((${#tests[@]})) || fail "tests/pe32-vm/tests.txt names no test"
+fi
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
@@ -51,9 +60,14 @@ if ((!image_only)) && [ ! -f "$root/build/win32/tests/e2e/e2e_tests.exe" ]; then
   fail "build/win32 has no e2e_tests.exe: run scripts/build.sh first"
 fi
 
-qemu= job=
+qemu='' tail_pid='' job=''
+stop_qemu() {
+  [ -z "$qemu" ] || { kill "$qemu" 2>/dev/null || true; wait "$qemu" 2>/dev/null || true; }
+  [ -z "$tail_pid" ] || wait "$tail_pid" 2>/dev/null || true
+  qemu='' tail_pid=''
+}
 cleanup() {
-  [ -z "$qemu" ] || kill "$qemu" 2>/dev/null || true
+  stop_qemu
   [ -z "$job" ] || rm -rf "$job"
 }
 trap cleanup EXIT
@@ -73,37 +87,124 @@ key=$( { cat "$here/image.sh"; sed -n '/^ready=/,/^fi$/p' "$root/tests/e2e/with-
   | sha256sum | cut -c1-16)
 image=$cache/$key
 
+# KVM: unknown until a boot shows it runs the guest (alive) or does not (dead); none without it.
+kvm=none
+if [ "$kvm_mode" = hang ] || { [ "$kvm_mode" = auto ] && [ -w /dev/kvm ]; }; then
+  kvm=unknown
+elif [ "$kvm_mode" = auto ]; then
+  say "no writable /dev/kvm: the VM is emulated (TCG)"
+fi
+
+# The load per core (at least 1), and SECONDS scaled by FACTOR.
+load_factor() { LC_ALL=C awk -v n="$(nproc)" '{ f = $1 / n; printf "%.1f", (f < 1 ? 1 : f) }' /proc/loadavg; }
+scale() { LC_ALL=C awk -v s="$1" -v f="$2" 'BEGIN { printf "%d", s * f + 0.5 }'; }
+last_lines() { # FILE...: the last lines of each that is not empty, to show where a VM stood
+  local file
+  for file; do
+    [ -s "$file" ] || continue
+    echo "--- the last lines of $(basename "$file"):"
+    tail -n 25 "$file"
+  done >&2
+}
+
 # Boots the image and runs job.sh (from this folder) in it with MODE; the job folder holds what the
-# guest hands back. Extra arguments go to the guest's ctest.
-boot() { # writable(0|1) jobdir timeout-seconds mode [ctest args...]
-  local writable=$1 job=$2 limit=$3 mode=$4; shift 4
+# guest hands back. Extra arguments go to the guest's ctest. Sets `outcome`: finished (the job ended,
+# its status is in the job folder), timeout (the boot or the job ran out of time), no-boot (the VM
+# ended before its job started: the image is broken) or cut (the VM ended during its job).
+outcome=
+boot() { # writable(0|1) jobdir mode [ctest args...]
+  local writable=$1 job=$2 mode=$3; shift 3
   cp "$here/job.sh" "$job/job.sh"
   {
     printf 'MODE=%q\nREPO=%q\n' "$mode" "$root"
     printf 'CTEST_ARGS=(%s)\n' "$(printf '%q ' "$@")"
+    printf 'TESTS=(%s)\n' "$( ((!${#tests[@]})) || printf '%q ' "${tests[@]}")"
   } >"$job/job.env"
   local drive="file=$image/root.img,format=raw,if=virtio"
   ((writable)) || drive+=",snapshot=on"
-  local accel=(-accel tcg,thread=multi)
-  [ -w /dev/kvm ] && accel=(-accel kvm "${accel[@]}")
-  # snapshot=on keeps the changes in a temporary file in TMPDIR: near the cache, not in a small /tmp.
-  TMPDIR=$cache timeout "$limit" qemu-system-x86_64 "${accel[@]}" -m 3G -smp 2 \
-    -display none -monitor none -serial "file:$job/console.log" -no-reboot \
-    -kernel "$image/vmlinuz" -initrd "$image/initrd.img" \
-    -append "console=ttyS0 root=/dev/vda rw init=/sbin/pe32-init panic=-1 quiet" \
-    -drive "$drive" \
-    -virtfs "local,path=$job,mount_tag=job,security_model=none" \
-    -virtfs "local,path=$root,mount_tag=repo,security_model=none" </dev/null &
-  qemu=$!
-  # What the guest's ctest writes, as it writes it.
-  touch "$job/ctest.log"
-  tail -n +1 -f --pid="$qemu" "$job/ctest.log" &
-  local status=0
-  wait "$qemu" || status=$?
-  qemu=
-  wait
-  [ "$status" -ne 124 ] || say "the VM did not finish within $limit s"
-  [ -f "$job/booted" ]
+  while :; do
+    rm -f "$job/console.log" "$job/booted" "$job/status" "$job/job.log"
+    : >"$job/ctest.log"
+    local accel=(-accel tcg,thread=multi) name=TCG
+    if [ "$kvm" != none ] && [ "$kvm" != dead ]; then
+      accel=(-accel kvm -cpu host) name=KVM
+      [ "$kvm_mode" != hang ] || accel=(-accel tcg,thread=multi -S)
+    fi
+    local factor probe boot_limit
+    factor=$(load_factor)
+    # A KVM that runs the guest prints within a second or two even on a busy machine.
+    probe=$(scale 5 "$factor")
+    ((probe <= 20)) || probe=20
+    boot_limit=$(scale 120 "$factor")
+    # snapshot=on keeps the changes in a temporary file in TMPDIR: near the cache, not in a small
+    # /tmp. The kernel is not quiet: its console is where a boot that stops shows how far it came.
+    TMPDIR=$cache qemu-system-x86_64 "${accel[@]}" -m 3G -smp 2 \
+      -display none -monitor none -serial "file:$job/console.log" -no-reboot \
+      -kernel "$image/vmlinuz" -initrd "$image/initrd.img" \
+      -append "console=ttyS0 root=/dev/vda rw init=/sbin/pe32-init panic=-1" \
+      -drive "$drive" \
+      -virtfs "local,path=$job,mount_tag=job,security_model=none" \
+      -virtfs "local,path=$root,mount_tag=repo,security_model=none" </dev/null &
+    qemu=$!
+    # What the guest's ctest writes, as it writes it.
+    tail -n +1 -f --pid="$qemu" "$job/ctest.log" &
+    tail_pid=$!
+    local started=$SECONDS booted=0 idle_limit=0 waited
+    outcome=
+    while kill -0 "$qemu" 2>/dev/null; do
+      sleep 1
+      waited=$((SECONDS - started))
+      if [ "$kvm" = unknown ]; then
+        if [ -s "$job/console.log" ]; then
+          kvm=alive
+          say "KVM runs the guest"
+        elif ((waited >= probe)); then
+          say "KVM did not answer: the guest printed nothing in $probe s; the VM is emulated (TCG)"
+          kvm=dead outcome=retry
+          break
+        fi
+      fi
+      if ((!booted)); then
+        if [ -f "$job/booted" ]; then
+          booted=$waited
+          # The job's limit: for the slower of the load and this boot against an idle one.
+          factor=$(LC_ALL=C awk -v f="$factor" -v b="$booted" 'BEGIN { b /= 30; printf "%.1f", (b > f ? b : f) }')
+          idle_limit=$(scale 900 "$factor")
+          ((idle_limit >= 900)) || fail "no time limit for the $mode job (factor '$factor')"
+          say "booted with $name in $booted s; the $mode job may stay $idle_limit s without a sign of progress"
+        elif ((waited >= boot_limit)); then
+          say "the VM did not start its job within $boot_limit s (with $name, load per core $factor)"
+          outcome=timeout
+          break
+        fi
+      else
+        local newest
+        newest=$(stat -c %Y "$job/console.log" "$job/ctest.log" "$job/job.log" 2>/dev/null | sort -n | tail -n1) || true
+        if (($(date +%s) - ${newest:-0} >= idle_limit)); then
+          say "the $mode job in the VM showed no progress for $idle_limit s"
+          outcome=timeout
+          break
+        fi
+      fi
+    done
+    stop_qemu
+    if [ -z "$outcome" ] && [ "$kvm" = unknown ] && [ ! -s "$job/console.log" ]; then
+      # QEMU itself refused KVM.
+      say "QEMU could not use KVM; the VM is emulated (TCG)"
+      kvm=dead outcome=retry
+    fi
+    [ "$outcome" = retry ] || break
+  done
+  if [ -z "$outcome" ]; then
+    if [ -f "$job/status" ]; then
+      outcome=finished
+    elif [ -f "$job/booted" ]; then
+      outcome="cut"
+    else
+      outcome=no-boot
+    fi
+  fi
+  [ "$outcome" = finished ] || last_lines "$job/console.log" "$job/job.log"
 }
 
 build_image() {
@@ -123,18 +224,31 @@ build_image() {
     say "system image built in $((SECONDS - started)) s"
   fi
   # The one writable boot: the prefix, made as every session would make it, is kept in the image.
-  say "making the 32-bit Wine prefix in the image"
-  job=$(mktemp -d)
-  started=$SECONDS
-  if ! boot 1 "$job" 900 prepare || [ ! -f "$job/prepared" ]; then
-    tail -n 30 "$job/job.log" "$job/console.log" >&2 2>/dev/null || true
-    rm -rf "$job" "$image"
-    fail "the new image did not make its Wine prefix"
+  # A boot that only ran out of time says nothing against the system: it is kept and booted again
+  # (a half-made prefix is made anew).
+  local attempt
+  for attempt in 1 2; do
+    say "making the 32-bit Wine prefix in the image"
+    job=$(mktemp -d)
+    started=$SECONDS
+    boot 1 "$job" prepare
+    if [ "$outcome" = finished ] && [ -f "$job/prepared" ]; then
+      rm -rf "$job"
+      job=
+      date -u +%FT%TZ >"$image/ready"
+      say "prefix made in $((SECONDS - started)) s; image ready"
+      return
+    fi
+    rm -rf "$job"
+    job=
+    [ "$outcome" = timeout ] || break
+    ((attempt == 2)) || say "keeping the system image; booting it again"
+  done
+  if [ "$outcome" = timeout ]; then
+    fail "the new image did not make its Wine prefix in time; its system is kept for the next run"
   fi
-  rm -rf "$job"
-  job=
-  date -u +%FT%TZ >"$image/ready"
-  say "prefix made in $((SECONDS - started)) s; image ready"
+  rm -rf "$image"
+  fail "the new image did not make its Wine prefix ($outcome)"
 }
 
 [ -f "$image/ready" ] || build_image
@@ -142,22 +256,37 @@ if ((image_only)); then exit 0; fi
 [ "$(free_mb "$cache")" -ge 1500 ] \
   || fail "the VM's temporary disk needs 1.5 GB free in $cache; it has $(free_mb "$cache") MB"
 
+started=
 run_tests() {
   job=$(mktemp -d)
   started=$SECONDS
-  boot 0 "$job" 2400 test "$@"
+  boot 0 "$job" test "$@"
 }
 
-if ! run_tests "$@"; then
-  # A cached image that does not boot is broken: built again, once.
-  say "the cached image did not boot; building it again"
-  tail -n 20 "$job/console.log" >&2 || true
-  rm -rf "$job" "$image"
-  build_image
-  run_tests "$@" || { tail -n 30 "$job/console.log" >&2; fail "the VM did not boot"; }
-fi
+run_tests "$@"
+case $outcome in
+  no-boot)
+    # A cached image that does not boot is broken: built again, once.
+    say "the cached image did not boot; building it again"
+    rm -rf "$job" "$image"
+    build_image
+    run_tests "$@"
+    ;;
+  timeout)
+    if [ ! -f "$job/booted" ]; then
+      say "booting the VM again"
+      rm -rf "$job"
+      run_tests "$@"
+    fi
+    ;;
+esac
+case $outcome in
+  finished) ;;
+  timeout) fail "the VM ran out of time (where it stood: above)" ;;
+  no-boot) fail "the VM did not boot" ;;
+  *) fail "the tests in the VM did not finish" ;;
+esac
 booted=$(cat "$job/booted")
-[ -f "$job/status" ] || { tail -n 30 "$job/job.log" >&2; fail "the tests in the VM did not finish"; }
 say "VM run: $((SECONDS - started)) s in all, of which tests $(($(date +%s) - booted)) s after boot"
 if [ -d "$job/artifacts" ]; then
   mkdir -p "$root/build/win32/artifacts"
@@ -166,4 +295,16 @@ fi
 if [ -s "$job/job.log" ]; then
   sed 's/^/pe32-vm guest: /' "$job/job.log" >&2
 fi
-exit "$(cat "$job/status")"
+status=$(cat "$job/status")
+if [ -s "$job/missing" ]; then
+  say "tests named in tests/pe32-vm/tests.txt that the PE32 tree does not have (renamed or removed?):"
+  sed 's/^/  /' "$job/missing" >&2
+  fail "the list of the PE32's tests does not match its tests"
+fi
+if ((${#tests[@]})); then
+  # Every name picked exactly one test: the count ctest ran is the list's.
+  ran=$(sed -nE 's/.* tests? failed out of ([0-9]+).*/\1/p' "$job/ctest.log" | tail -n1)
+  [ "${ran:-0}" -eq "${#tests[@]}" ] || { [ -z "$ran" ] && ((status)); } \
+    || fail "ctest ran ${ran:-no} tests; tests/pe32-vm/tests.txt names ${#tests[@]}"
+fi
+exit "$status"
