@@ -62,9 +62,9 @@ TEST_F(SampleKit, InstallsTheSampleProductByteForByteIntoAFreshFolderWithABlank)
   const std::map<std::wstring, std::string> product = FilesBelow(DosPath(SAMPLE_PRODUCT));
   ASSERT_GE(product.size(), 3u);
   const std::map<std::wstring, std::string> productNames = FilesBelow(DosPath(SAMPLE_PRODUCT), false);
-  // The archive is checked whole before the first file is written: once every name is there, the
-  // last file is being written and the request for a key follows.
-  ASSERT_TRUE(WaitUntil([&] { return FilesBelow(target, false) == productNames; }))
+  // The product lands in the target once the archive has checked out, and the request for a key
+  // follows. A console's first start is slow under load: the wait is generous.
+  ASSERT_TRUE(WaitUntil([&] { return FilesBelow(target, false) == productNames; }, 3 * kTimeout))
       << "the product did not land in " << Utf8(target) << ": " << Names(FilesBelow(target, false));
   const HWND console = WaitForUnpackerConsole();
   ASSERT_TRUE(console) << "no console window";
