@@ -1,5 +1,7 @@
 #include "folders.h"
 
+#include "handle.h"
+
 namespace win {
 
 namespace {
@@ -70,21 +72,6 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
 
 namespace {
 
-class Opened {
- public:
-  explicit Opened(HANDLE handle) : handle_(handle) {}
-  ~Opened() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  Opened(const Opened&) = delete;
-  Opened& operator=(const Opened&) = delete;
-  HANDLE get() const { return handle_; }
-  bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
-
 // The name itself, never what a marked link leads to, open for taking it away.
 HANDLE OpenItself(const std::wstring& path) {
   return CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
@@ -126,10 +113,10 @@ std::wstring FolderItself(const std::wstring& folder) {
   if (slash == std::wstring::npos) return {};
   std::wstring parentName = folder.substr(0, slash);
   if (!parentName.empty() && parentName.back() == L':') parentName += L'\\';  // a drive's root, not its current folder
-  const Opened parent(CreateFileW(parentName.c_str(), FILE_READ_ATTRIBUTES,
+  const Handle parent(CreateFileW(parentName.c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  const Opened itself(OpenItself(folder));
+  const Handle itself(OpenItself(folder));
   BY_HANDLE_FILE_INFORMATION info{};
   if (!parent.ok() || !itself.ok() || !GetFileInformationByHandle(itself.get(), &info) ||
       (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != FILE_ATTRIBUTE_DIRECTORY) {
@@ -156,7 +143,7 @@ bool RemoveTree(const std::wstring& given) {
     for (const auto& [name, attributes] : FolderEntries(folders[i].first)) {
       const std::wstring path = folders[i].first + L'\\' + name;
       const std::wstring expected = folders[i].second + L'\\' + name;
-      const Opened item(OpenItself(path));
+      const Handle item(OpenItself(path));
       BY_HANDLE_FILE_INFORMATION info{};
       if (!item.ok() || !GetFileInformationByHandle(item.get(), &info)) continue;
       const bool marked = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
@@ -170,7 +157,7 @@ bool RemoveTree(const std::wstring& given) {
     }
   }
   for (auto made = folders.rbegin(); made != folders.rend(); ++made) {
-    const Opened item(OpenItself(made->first));
+    const Handle item(OpenItself(made->first));
     if (item.ok() && SamePath(FinalPath(item.get()), made->second)) DeleteOpened(item.get());
   }
   return GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;

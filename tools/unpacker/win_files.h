@@ -1,5 +1,5 @@
 #pragma once
-// What the unpacker's Windows side shares: an owned handle, messages about files, "\\?\" paths.
+// What the unpacker's Windows side shares: messages about files, "\\?\" paths.
 #include <windows.h>
 
 #include <string>
@@ -7,26 +7,11 @@
 
 #include "archive.h"
 
+#include <win/handle.h>
+
 namespace unpacker::win32 {
 
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(HANDLE h) : value_(h) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() { Close(); }
-  HANDLE get() const { return value_; }
-  bool ok() const { return value_ != INVALID_HANDLE_VALUE; }
-  bool Close() {
-    const bool closed = value_ == INVALID_HANDLE_VALUE || CloseHandle(value_);
-    value_ = INVALID_HANDLE_VALUE;
-    return closed;
-  }
-
- private:
-  HANDLE value_ = INVALID_HANDLE_VALUE;
-};
+using win::Handle;
 
 // A path or name for a message: nothing in it can steer the console.
 std::wstring Shown(const std::wstring& path);
