@@ -109,18 +109,8 @@ else
   export DISPLAY=:$(head -n1 "$displayfile")
 fi
 
-# The prefix is ready only once the marker is written: a half-made one is made again.
-ready=$prefix/.with-wine-ready
-if [ ! -f "$ready" ]; then
-  echo "with-wine: creating the Wine prefix $prefix" >&2
-  rm -rf "$prefix"
-  "$WINE64" wineboot -i >/dev/null 2>&1 9>&- || true
-  "$WINESERVER" -w
-  [ -f "$prefix/system.reg" ] || { echo "with-wine: wineboot made no prefix" >&2; exit 1; }
-  # Without the package's bitmap fonts "MS Sans Serif" falls back to another face.
-  cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/"
-  touch "$ready"
-fi
+# shellcheck source=wine-prefix.sh
+. "$here/wine-prefix.sh"
 
 for hook in "$here"/session.d/*.sh; do
   [ -e "$hook" ] || continue

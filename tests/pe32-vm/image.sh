@@ -4,8 +4,8 @@
 # A Debian 12 amd64 system with 32-bit Wine, Xvfb, the "MS Sans Serif" fonts, a Czech locale and
 # ctest, written to OUT_DIR as root.img (ext4), vmlinuz and initrd.img. The kernel starts
 # /sbin/pe32-init, which mounts the share "job" and runs the job.sh found there (see run.sh).
-# This file and the part of tests/e2e/with-wine.sh that makes a prefix are the recipe: run.sh keys
-# its cache by their hash.
+# This file and tests/e2e/wine-prefix.sh, which makes the prefix, are the recipe: run.sh keys its
+# cache by their hash.
 # Needs root (mmdebstrap --mode=root), about 6 GB free beside OUT_DIR and the Debian mirror.
 set -euo pipefail
 # The system's own tools: mmdebstrap runs python3 for every package, and a python3 of a version

@@ -6,7 +6,7 @@
 #   tests/pe32-vm/run.sh --image           only makes sure the VM image is ready
 #
 # This machine's kernel cannot run 32-bit code; the VM's can. The VM image (image.sh, with a 32-bit
-# Wine prefix made by tests/e2e/with-wine.sh) is built once and cached in $SETUP_PE32_VM_CACHE
+# Wine prefix made by tests/e2e/wine-prefix.sh) is built once and cached in $SETUP_PE32_VM_CACHE
 # (default /var/cache/setup-pe32-vm) under the hash of its recipe; an image of another recipe, one
 # not marked complete, or one that does not boot is built again. Each run boots it with snapshot=on
 # (the image never changes), shares the repository at its own path and a job folder for results,
@@ -83,8 +83,7 @@ exec 9>"$cache/lock"
 flock -n 9 || { say "waiting for another run on $cache"; flock 9; }
 
 # The recipe: the system's, and how a session makes its prefix (the rest of a session runs anew).
-key=$( { cat "$here/image.sh"; sed -n '/^ready=/,/^fi$/p' "$root/tests/e2e/with-wine.sh"; } \
-  | sha256sum | cut -c1-16)
+key=$(cat "$here/image.sh" "$root/tests/e2e/wine-prefix.sh" | sha256sum | cut -c1-16)
 image=$cache/$key
 
 # KVM: unknown until a boot shows it runs the guest (alive) or does not (dead); none without it.
