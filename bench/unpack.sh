@@ -57,13 +57,13 @@ for folder in range(folders):
 with open(listing, "w", encoding="utf-8") as f:
     f.write("\n".join(lines) + "\n")
 PY
-  KIT_CHECK= SETUP_EXE="$bin/setup.exe" SETUP_DAT="$bin/tools/unpacker/setup.dat" \
+  KIT_CHECK= SETUP_EXE="$bin/setup.exe" SETUP_DAT="$bin/src/unpacker/setup.dat" \
     scripts/make-kit.sh "$product" "$work/$1/kit" win64 >/dev/null
 }
 make_product large 5000 50 330301440
 make_product tiny 20000 200 0
 # The kits carry the unpacker as it was built then: use today's.
-unpacker=${UNPACKER:-$bin/tools/unpacker/setup.dat}
+unpacker=${UNPACKER:-$bin/src/unpacker/setup.dat}
 for name in large tiny; do cp "$unpacker" "$work/$name/kit/setup.dat"; done
 
 results=$work/results

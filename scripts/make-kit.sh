@@ -7,7 +7,7 @@
 # reproducible: the same product files give the same data.dat.
 # A product the unpacker would not install whole (links, names Windows cannot hold or that differ
 # only in letter case) is refused before anything is written, with every such path listed; the
-# check is the unpacker's own name rules (tools/unpacker/kit_check.cpp), built here with nothing but
+# check is the unpacker's own name rules (src/unpackcore) in tools/kit_check.cpp, built here with nothing but
 # the system's C++ compiler into build/kit-check when missing or older than its sources.
 # SETUP_EXE and SETUP_DAT, when set, name the two programs to copy instead (the build uses this);
 # KIT_CHECK the checker.
@@ -23,9 +23,9 @@ product=$(realpath -- "$product")
 
 checker=${KIT_CHECK:-$root/build/kit-check/kit_check}
 if [ -z "${KIT_CHECK:-}" ]; then
-  rules=$root/tools/unpacker
+  rules=$root/src/unpackcore
   stale=0
-  sources=("$rules/kit_check.cpp" "$rules/entry_name.cpp" "$rules/path_rules.cpp")
+  sources=("$root/tools/kit_check.cpp" "$rules/entry_name.cpp" "$rules/path_rules.cpp")
   for source in "${sources[@]}" "$rules/entry_name.h" "$rules/path_rules.h"; do
     [ -x "$checker" ] && [ ! "$source" -nt "$checker" ] || stale=1
   done
@@ -46,7 +46,7 @@ fi
 [ "$status" -eq 0 ] || { echo "make-kit: cannot check $product" >&2; exit 1; }
 
 setup_exe=${SETUP_EXE:-$root/build/$tree/setup.exe}
-setup_dat=${SETUP_DAT:-$root/build/$tree/tools/unpacker/setup.dat}
+setup_dat=${SETUP_DAT:-$root/build/$tree/src/unpacker/setup.dat}
 if [ ! -f "$setup_exe" ] || [ ! -f "$setup_dat" ]; then
   [ -z "${SETUP_EXE:-}${SETUP_DAT:-}" ] || { echo "make-kit: missing $setup_exe or $setup_dat" >&2; exit 1; }
   "$root/scripts/build.sh"

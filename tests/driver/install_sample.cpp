@@ -1,5 +1,5 @@
 // install_sample.exe: starts a kit's setup.exe the way the desktop does (no console), for the run
-// command, with the window driver (tools/driver).
+// command, with the window driver (driver.h).
 //   install_sample.exe <kit>
 //       The user drives the window; returns when setup.exe and the unpacker it started have ended.
 //   install_sample.exe <kit> <product> <target> <shots>

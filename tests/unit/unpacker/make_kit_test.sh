@@ -4,7 +4,8 @@
 #   make_kit_test.sh <kit_check>
 set -euo pipefail
 kit_check=$(realpath "$1")
-make_kit=$(cd "$(dirname "$0")/../../../scripts" && pwd)/make-kit.sh
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+make_kit=$root/scripts/make-kit.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf 'exe' >"$work/setup.exe"
@@ -66,10 +67,10 @@ names=$(tar -tzf "$work/-kit/data.dat" 2>/dev/null | sort | tr '\n' ' ')
 # A checkout of its own, with no build tree and no cmake to be had: the kit builder builds its
 # checker with the compiler alone, once, and refuses and accepts as above.
 checkout=$work/checkout
-mkdir -p "$checkout/scripts" "$checkout/tools/unpacker" "$work/bin"
+mkdir -p "$checkout/scripts" "$checkout/tools" "$checkout/src/unpackcore" "$work/bin"
 cp "$make_kit" "$checkout/scripts/"
-here=$(cd "$(dirname "$0")/.." && pwd)
-cp "$here"/{kit_check.cpp,entry_name.cpp,entry_name.h,path_rules.cpp,path_rules.h} "$checkout/tools/unpacker/"
+cp "$root/tools/kit_check.cpp" "$checkout/tools/"
+cp "$root"/src/unpackcore/{entry_name.cpp,entry_name.h,path_rules.cpp,path_rules.h} "$checkout/src/unpackcore/"
 printf '#!/bin/sh\necho "cmake was run" >&2\nexit 99\n' >"$work/bin/cmake"
 chmod +x "$work/bin/cmake"
 rm -rf "$work/product" "$work/kit"
