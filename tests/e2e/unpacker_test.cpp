@@ -14,6 +14,7 @@ namespace {
 
 using namespace e2e;
 using unpacker::testing::Gzip;
+using unpacker::testing::SameBytes;
 using unpacker::testing::Tar;
 using unpacker::testing::TarEntry;
 using unpacker::testing::TarHeader;
@@ -168,8 +169,7 @@ TEST_F(Unpacker, EveryEntryGetsItsOwnBytesWhateverItsName) {
   for (const bool older : {false, true}) {
     SCOPED_TRACE(older ? "over an older installation" : "into a fresh target");
     EXPECT_EQ(RunToEnd(Command(archive, target)), 1u);
-    const auto found = Below(target);
-    EXPECT_TRUE(found == expected) << Listed(found);
+    EXPECT_EQ(Below(target), expected);
   }
 }
 
@@ -182,7 +182,7 @@ TEST_F(Unpacker, AFileWithHolesFromWindowsTarComesOutWhole) {
   const auto found = Below(target);
   ASSERT_EQ(found.size(), 2u) << Listed(found);
   ASSERT_EQ(found.count(L"Data\\holes.bin"), 1u) << Listed(found);
-  EXPECT_TRUE(found.at(L"Data\\holes.bin") == ReadBytes(fixture + L"\\in\\Data\\holes.bin")) << "the bytes differ";
+  EXPECT_TRUE(SameBytes(found.at(L"Data\\holes.bin"), ReadBytes(fixture + L"\\in\\Data\\holes.bin")));
 }
 
 // The text of another process's console, a line a row with its trailing blanks dropped, and the
@@ -273,7 +273,7 @@ TEST_F(Unpacker, ReadsTheTargetByWindowsRules) {
       expected[folder + L"\\a.txt"] = "abc";
     }
     const auto found = Below(kRoot);
-    EXPECT_TRUE(found == expected) << Listed(found);
+    EXPECT_EQ(found, expected);
     for (const auto& [name, bytes] : found) {
       if (name != L"data.dat") RemoveTree(kRoot + L"\\" + name);
     }
@@ -429,8 +429,7 @@ TEST_F(Unpacker, NamesWindowsHoldsAsOneAndKindsThatChange) {
     if (c.before.count(L"ro.txt")) SetFileAttributesW((target + L"\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     const auto [code, output] = Run(Archive(c.entries), target);
     EXPECT_EQ(code, c.exitCode) << output;
-    const Listing found = Below(target);
-    EXPECT_TRUE(found == c.after) << Listed(found);
+    EXPECT_EQ(Below(target), c.after);
     for (const std::string& said : c.said) EXPECT_NE(output.find(said), std::string::npos) << said << "\n" << output;
   }
 }
@@ -467,7 +466,7 @@ TEST_F(Unpacker, AStaleWorkingFolderNeverLeadsOutOfTheTarget) {
     for (auto entry = found.begin(); entry != found.end();) {
       entry = entry->first.compare(0, 16, L"~rozbalovani.tmp") == 0 ? found.erase(entry) : std::next(entry);
     }
-    EXPECT_TRUE(found == c.after) << Listed(found) << output;
+    EXPECT_EQ(found, c.after) << output;
     // What lies outside is as the session made it, attributes too.
     EXPECT_EQ(ReadBytes(outside + L"\\secret.txt"), "secret");
     EXPECT_EQ(ReadBytes(outside + L"\\shared.txt"), "shared");
