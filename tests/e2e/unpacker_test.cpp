@@ -149,10 +149,11 @@ class Unpacker : public testing::Test {
   }
 };
 
-// Names the unpacker once staged its files under, or names like its working folder below the top,
-// may be ordinary files and folders of a product: each file gets its own bytes, in the target and in
-// a folder below it, into a fresh target and over an older installation. The working folder itself,
-// by any of its names, is refused, and the rest still lands.
+// The run writes into one working folder at the top of the target and under no other name of its
+// own: names of temporary files (~unpack1.tmp), and the working folder's name below the top, are
+// ordinary files and folders of a product. Each gets its own bytes, in the target and in a folder
+// below it, into a fresh target and over an older installation. The working folder itself, by any
+// of its names, is refused, and the rest still lands.
 TEST_F(Unpacker, EveryEntryGetsItsOwnBytesWhateverItsName) {
   const std::wstring archive = Archive({
       {"~unpack2.tmp", '0', "EVIL"}, {"important.dll", '0', "GOOD"},
