@@ -80,7 +80,7 @@ TEST_F(SampleKit, InstallsTheSampleProductByteForByteIntoAFreshFolderWithABlank)
   EXPECT_EQ(WaitForExit(unpacker.get()), 0u) << "the unpacker's exit code";
 
   const std::map<std::wstring, std::string> installed = FilesBelow(target);
-  EXPECT_TRUE(installed == product) << "installed: " << Names(installed) << "\nproduct:   " << Names(product);
+  EXPECT_EQ(installed, product);
 }
 
 // The unpacker on a real file system: a damaged archive changes nothing in the target, leaves no
@@ -114,7 +114,7 @@ TEST_F(SampleKit, DamagedArchiveChangesNothingInTheTarget) {
   EXPECT_EQ(unpack(L"good.dat", existing), 0u);
   const std::map<std::wstring, std::string> installed = FilesBelow(existing);
   const std::map<std::wstring, std::string> product = FilesBelow(DosPath(SAMPLE_PRODUCT));
-  EXPECT_TRUE(installed == product) << "installed: " << Names(installed) << "\nproduct:   " << Names(product);
+  EXPECT_EQ(installed, product);
 }
 
 // Every file and folder below the folder by relative path: files with their bytes, folders as "/".
@@ -140,7 +140,7 @@ TEST_F(SampleKit, AnArchiveMadeWithWindowsTarInstallsByteForByte) {
   const std::map<std::wstring, std::string> product = TreeBelow(DosPath(BSDTAR_PRODUCT));
   ASSERT_EQ(product.count(L"pr\u00E1zdn\u00E1 slo\u017Eka"), 1u) << "the product has no empty folder";
   const std::map<std::wstring, std::string> installed = TreeBelow(target);
-  EXPECT_TRUE(installed == product) << "installed: " << Names(installed) << "\nproduct:   " << Names(product);
+  EXPECT_EQ(installed, product);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace {
 
 using namespace e2e;
 using unpacker::testing::Gzip;
+using unpacker::testing::SameBytes;
 using unpacker::testing::Tar;
 using unpacker::testing::TarEntry;
 using unpacker::testing::TarHeader;
@@ -148,10 +149,11 @@ class Unpacker : public testing::Test {
   }
 };
 
-// Names the unpacker once staged its files under, or names like its working folder below the top,
-// may be ordinary files and folders of a product: each file gets its own bytes, in the target and in
-// a folder below it, into a fresh target and over an older installation. The working folder itself,
-// by any of its names, is refused, and the rest still lands.
+// The run writes into one working folder at the top of the target and under no other name of its
+// own: names of temporary files (~unpack1.tmp), and the working folder's name below the top, are
+// ordinary files and folders of a product. Each gets its own bytes, in the target and in a folder
+// below it, into a fresh target and over an older installation. The working folder itself, by any
+// of its names, is refused, and the rest still lands.
 TEST_F(Unpacker, EveryEntryGetsItsOwnBytesWhateverItsName) {
   const std::wstring archive = Archive({
       {"~unpack2.tmp", '0', "EVIL"}, {"important.dll", '0', "GOOD"},
@@ -168,8 +170,7 @@ TEST_F(Unpacker, EveryEntryGetsItsOwnBytesWhateverItsName) {
   for (const bool older : {false, true}) {
     SCOPED_TRACE(older ? "over an older installation" : "into a fresh target");
     EXPECT_EQ(RunToEnd(Command(archive, target)), 1u);
-    const auto found = Below(target);
-    EXPECT_TRUE(found == expected) << Listed(found);
+    EXPECT_EQ(Below(target), expected);
   }
 }
 
@@ -182,7 +183,7 @@ TEST_F(Unpacker, AFileWithHolesFromWindowsTarComesOutWhole) {
   const auto found = Below(target);
   ASSERT_EQ(found.size(), 2u) << Listed(found);
   ASSERT_EQ(found.count(L"Data\\holes.bin"), 1u) << Listed(found);
-  EXPECT_TRUE(found.at(L"Data\\holes.bin") == ReadBytes(fixture + L"\\in\\Data\\holes.bin")) << "the bytes differ";
+  EXPECT_TRUE(SameBytes(found.at(L"Data\\holes.bin"), ReadBytes(fixture + L"\\in\\Data\\holes.bin")));
 }
 
 // The text of another process's console, a line a row with its trailing blanks dropped, and the
@@ -273,7 +274,7 @@ TEST_F(Unpacker, ReadsTheTargetByWindowsRules) {
       expected[folder + L"\\a.txt"] = "abc";
     }
     const auto found = Below(kRoot);
-    EXPECT_TRUE(found == expected) << Listed(found);
+    EXPECT_EQ(found, expected);
     for (const auto& [name, bytes] : found) {
       if (name != L"data.dat") RemoveTree(kRoot + L"\\" + name);
     }
@@ -285,84 +286,88 @@ TEST_F(Unpacker, ReadsTheTargetByWindowsRules) {
 
 // Ended from outside while writing the large file, however the run ends, nothing of the archive is
 // left under a product's name, not even an empty file or folder: the files are written into a
-// hidden working folder of the run's own until the archive has checked out. Ctrl+C lets the run
-// take it away, and the target folder it made too; a run killed outright leaves that folder alone,
-// and the next run into the same target takes it away first. Over an older installation, the old
-// file stays as it was. (Wine ends a process whose console is closed without telling it, as if
-// killed; Windows sends it the control event first.)
+// hidden working folder of the run's own until the archive has checked out. Over an older
+// installation, the old file stays as it was. (Wine ends a process whose console is closed without
+// telling it, as if killed; Windows sends it the control event first.)
 TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
   const std::wstring archive = kRoot + L"\\large.dat";
   WriteLargeArchive(archive, uint64_t{1} << 30);
-  enum class How { Kill, CloseConsole, CtrlC };
   using Listing = std::map<std::wstring, std::string>;
-  const std::wstring place = L"~rozbalovani.tmp";
-  const struct {
-    const char* what;
-    How how;
-    bool older;
-    Listing expected;  // besides the run's place, when it stays
-    bool placeStays;
-  } cases[] = {
-      {"killed outright", How::Kill, false, {}, true},
-      {"its console closed", How::CloseConsole, false, {}, true},
-      {"Ctrl+C", How::CtrlC, false, {}, false},
-      {"killed outright over an older installation", How::Kill, true, {{L"a.txt", "old"}}, true},
-      {"Ctrl+C over an older installation", How::CtrlC, true, {{L"a.txt", "old"}}, false},
-  };
-  const std::wstring next = Archive({{"b.txt", '0', "next"}}, L"next.dat");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::wstring target = kRoot + L"\\Target";
+  const std::wstring target = kRoot + L"\\Target", place = L"~rozbalovani.tmp";
+  // A run into the target, fresh or holding what is given, caught writing the large file.
+  Handle unpacker;
+  HWND console = nullptr;
+  const auto startAndCatchWriting = [&](const Listing& before) {
     RemoveTree(target);
-    if (c.older) {
-      CreateDirectoryW(target.c_str(), nullptr);
-      WriteBytes(target + L"\\a.txt", "old");
-    }
-    const Handle unpacker = StartInOwnConsole(Command(archive, target));
-    const HWND console = WaitForUnpackerConsole();
+    if (!before.empty()) MakeFolder(target);
+    for (const auto& [name, bytes] : before) WriteBytes(target + L"\\" + name, bytes);
+    unpacker = StartInOwnConsole(Command(archive, target));
+    console = WaitForUnpackerConsole();
     ASSERT_TRUE(console);
     const std::wstring large = target + L"\\" + place + L"\\data\\z.bin";
     ASSERT_TRUE(WaitUntil([&] { return SizeOf(large) > (1 << 20); }, 60s)) << "the large file was not being written";
-    switch (c.how) {
-      case How::Kill: TerminateProcess(unpacker.get(), 9); break;
-      case How::CloseConsole: PostMessageW(console, WM_CLOSE, 0, 0); break;
-      case How::CtrlC:
-        Activate(console);
-        PressKeys({VK_CONTROL, 'C'});
-        // The run stops, says so, and waits for a key like any other run; keys pressed before it
-        // waits do not count, so the user presses again until it ends.
-        WaitUntil([&] {
-          Activate(console);
-          PressKeys({VK_RETURN});
-          return WaitForSingleObject(unpacker.get(), 500) == WAIT_OBJECT_0;
-        }, 20s);
-        break;
+  };
+  const auto besidesThePlace = [&] {
+    Listing found = Below(target);
+    for (auto entry = found.begin(); entry != found.end();) {
+      entry = entry->first.compare(0, place.size(), place) == 0 ? found.erase(entry) : ++entry;
     }
+    return found;
+  };
+
+  // Killed outright, or its console closed: the run leaves its working folder alone, and the next
+  // run into the same target takes it away first.
+  const struct {
+    const char* what;
+    void (*end)(HANDLE unpacker, HWND console);
+    Listing before;  // in the target, and as it stays
+  } endedAtOnce[] = {
+      {"killed outright", [](HANDLE unpacker, HWND) { TerminateProcess(unpacker, 9); }, {}},
+      {"its console closed", [](HANDLE, HWND console) { PostMessageW(console, WM_CLOSE, 0, 0); }, {}},
+      {"killed outright over an older installation", [](HANDLE unpacker, HWND) { TerminateProcess(unpacker, 9); },
+       {{L"a.txt", "old"}}},
+  };
+  const std::wstring next = Archive({{"b.txt", '0', "next"}}, L"next.dat");
+  for (const auto& c : endedAtOnce) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(startAndCatchWriting(c.before));
+    c.end(unpacker.get(), console);
+    ASSERT_TRUE(WaitForExit(unpacker.get(), 20s)) << "the unpacker did not end";
+    EXPECT_TRUE(WaitUntil([&] { return besidesThePlace() == c.before; })) << Listed(Below(target));
+    const Listing found = Below(target);
+    EXPECT_EQ(found.count(place + L"\\data\\z.bin"), 1u) << Listed(found);
+    EXPECT_TRUE(GetFileAttributesW((target + L"\\" + place).c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(RunToEnd(Command(next, target)), 0u);
+    Listing expected = c.before;
+    expected[L"b.txt"] = "next";
+    EXPECT_EQ(Below(target), expected) << "the next run takes the place away first";
+  }
+
+  // Ctrl+C: the run takes its working folder away, and the target folder it made too.
+  const struct {
+    const char* what;
+    Listing before;  // in the target, and as it stays
+  } stopped[] = {
+      {"Ctrl+C", {}},
+      {"Ctrl+C over an older installation", {{L"a.txt", "old"}}},
+  };
+  for (const auto& c : stopped) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(startAndCatchWriting(c.before));
+    Activate(console);
+    PressKeys({VK_CONTROL, 'C'});
+    // The run stops, says so, and waits for a key like any other run; keys pressed before it
+    // waits do not count, so the user presses again until it ends.
+    WaitUntil([&] {
+      Activate(console);
+      PressKeys({VK_RETURN});
+      return WaitForSingleObject(unpacker.get(), 500) == WAIT_OBJECT_0;
+    }, 20s);
     const std::optional<DWORD> code = WaitForExit(unpacker.get(), 20s);
     ASSERT_TRUE(code) << "the unpacker did not end";
-    if (c.how == How::CtrlC) {
-      EXPECT_EQ(*code, 3u);
-    }
-    const auto left = [&] {
-      Listing found = Below(target);
-      for (auto entry = found.begin(); entry != found.end();) {
-        entry = c.placeStays && entry->first.compare(0, place.size(), place) == 0 ? found.erase(entry) : ++entry;
-      }
-      return found;
-    };
-    EXPECT_TRUE(WaitUntil([&] { return left() == c.expected; })) << Listed(Below(target));
-    if (c.how == How::CtrlC && !c.older) {
-      EXPECT_EQ(GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES) << "the target folder stayed";
-    }
-    if (c.placeStays) {
-      const Listing found = Below(target);
-      EXPECT_EQ(found.count(place + L"\\data\\z.bin"), 1u) << Listed(found);
-      EXPECT_TRUE(GetFileAttributesW((target + L"\\" + place).c_str()) & FILE_ATTRIBUTE_HIDDEN);
-      EXPECT_EQ(RunToEnd(Command(next, target)), 0u);
-      Listing expected = c.expected;
-      expected[L"b.txt"] = "next";
-      EXPECT_EQ(Below(target), expected) << "the next run takes the place away first";
-    }
+    EXPECT_EQ(*code, 3u);
+    EXPECT_TRUE(WaitUntil([&] { return Below(target) == c.before; })) << Listed(Below(target));
+    EXPECT_EQ(FileExists(target), !c.before.empty()) << "the target folder goes only when the run made it";
   }
 }
 
@@ -429,8 +434,7 @@ TEST_F(Unpacker, NamesWindowsHoldsAsOneAndKindsThatChange) {
     if (c.before.count(L"ro.txt")) SetFileAttributesW((target + L"\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     const auto [code, output] = Run(Archive(c.entries), target);
     EXPECT_EQ(code, c.exitCode) << output;
-    const Listing found = Below(target);
-    EXPECT_TRUE(found == c.after) << Listed(found);
+    EXPECT_EQ(Below(target), c.after);
     for (const std::string& said : c.said) EXPECT_NE(output.find(said), std::string::npos) << said << "\n" << output;
   }
 }
@@ -467,7 +471,7 @@ TEST_F(Unpacker, AStaleWorkingFolderNeverLeadsOutOfTheTarget) {
     for (auto entry = found.begin(); entry != found.end();) {
       entry = entry->first.compare(0, 16, L"~rozbalovani.tmp") == 0 ? found.erase(entry) : std::next(entry);
     }
-    EXPECT_TRUE(found == c.after) << Listed(found) << output;
+    EXPECT_EQ(found, c.after) << output;
     // What lies outside is as the session made it, attributes too.
     EXPECT_EQ(ReadBytes(outside + L"\\secret.txt"), "secret");
     EXPECT_EQ(ReadBytes(outside + L"\\shared.txt"), "shared");

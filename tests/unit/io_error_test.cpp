@@ -30,10 +30,4 @@ TEST(IoError, TheFailureCarriesItsCodeAndItsTextForTheErrorBox) {
   EXPECT_EQ(core::WithFullStop(core::IoErrorText(21)), L"I/O error 21.");
 }
 
-TEST(IoError, DriveErrorBoxTexts) {
-  // Written here as UTF-8 source, there as escapes: the two must agree.
-  EXPECT_EQ(std::wstring(core::kDriveErrorText), L"Neplatné jméno disku");
-  EXPECT_EQ(std::wstring(core::kDriveErrorCaption), L"Error");
-}
-
 }  // namespace

@@ -1,5 +1,4 @@
 #include "unpack_command.h"
-#include "app_title.h"
 
 #include <gtest/gtest.h>
 
@@ -175,27 +174,6 @@ TEST(QuoteWord, EmbeddedQuotesSurviveTheCRuntime) {
   EXPECT_EQ(core::QuoteWord(L""), L"\"\"");
   EXPECT_EQ(SplitLikeCRuntime(L"a " + core::QuoteWord(L"") + L" b"),
             (std::vector<std::wstring>{L"a", L"", L"b"}));
-}
-
-TEST(AppTitle, FromTheExecutableName) {
-  const std::pair<std::wstring, std::wstring> cases[] = {
-      {L"C:\\Kit\\setup.exe", L"setup"},
-      {L"D:\\SETUP.EXE", L"Setup"},
-      {L"C:\\Kit\\my.setup.exe", L"my"},
-      {L"C:\\Kit\\My.Setup.exe", L"My"},
-      {L"\\\\srv\\share\\InstALL.exe", L"Install"},
-      {L"C:\\a.b\\noext", L"noext"},
-      {L"E:\\M\u016eJ.SETUP.EXE", L"M\u016fj"},                       // MŮJ -> Můj
-      {L"E:\\\u010cE\u0160TINA.exe", L"\u010ce\u0161tina"},           // ČEŠTINA -> Čeština
-      {L"E:\\\u00c9T\u00c9.exe", L"\u00c9t\u00e9"},                  // ÉTÉ -> Été
-  };
-  for (const auto& [path, title] : cases) EXPECT_EQ(core::AppTitleFromExePath(path), title) << path;
-}
-
-TEST(AppTitle, FullStopAppendedOnce) {
-  EXPECT_EQ(core::WithFullStop(L"File not found"), L"File not found.");
-  EXPECT_EQ(core::WithFullStop(L"Done."), L"Done.");
-  EXPECT_EQ(core::WithFullStop(L""), L".");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
-// Tiny archives made in memory for the unpacker's tests, and an output that records what lands.
+// Tiny archives made in memory for the unpacker's tests, an output that records what lands, and a
+// comparison of what landed that fits a failure's message.
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -309,5 +311,21 @@ class MemoryTarget : public Output, public Reporter {
     std::string name_;
   };
 };
+
+// Equal bytes; else where they first differ. Files here run to megabytes, too long to print whole.
+inline ::testing::AssertionResult SameBytes(const std::string& found, const std::string& expected) {
+  if (found == expected) return ::testing::AssertionSuccess();
+  const size_t at = static_cast<size_t>(
+      std::mismatch(found.begin(), found.end(), expected.begin(), expected.end()).first - found.begin());
+  const auto byteAt = [at](const std::string& bytes) {
+    if (at >= bytes.size()) return std::string("its end");
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02x", static_cast<unsigned char>(bytes[at]));
+    return std::string(text);
+  };
+  return ::testing::AssertionFailure() << found.size() << " bytes where " << expected.size()
+                                       << " are expected; they first differ at byte " << at << ": "
+                                       << byteAt(found) << " where " << byteAt(expected) << " is expected";
+}
 
 }  // namespace unpacker::testing

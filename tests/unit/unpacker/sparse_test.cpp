@@ -148,7 +148,7 @@ TEST_F(SparseFromRealTools, EveryFormComesOutWholeUnderItsRealName) {
     ASSERT_EQ(target.files.size(), expected_.size());
     for (const auto& [name, content] : expected_) {
       ASSERT_EQ(target.files.count(name), 1u) << name;
-      EXPECT_TRUE(target.files[name] == content) << name << " differs";
+      EXPECT_TRUE(SameBytes(target.files[name], content)) << name;
     }
     EXPECT_EQ(summary.refused, 0);
     uint64_t total = 0;
