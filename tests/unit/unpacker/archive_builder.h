@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "extract.h"
+#include "messages.h"
 #include "path_rules.h"
 
 namespace unpacker::testing {
