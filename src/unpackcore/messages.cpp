@@ -245,7 +245,8 @@ std::string RefusedCountLine(uint64_t entries) { return "Odmítnuto položek: " 
 
 const char kDoneLine[] = "Hotovo.";
 const char kNothingWrittenLine[] = "Do cílové složky nebylo nic zapsáno.";
-const char kNotAllMovedLine[] = "Do cílové složky se nepodařilo přesunout všechny soubory; nedokončený soubor nezůstal.";
+const char kNotAllMovedLine[] =
+    "Do cílové složky se nepodařilo přesunout všechny soubory; nedokončený soubor nezůstal.";
 const char kOutOfMemoryLine[] = "Chyba: nedostatek paměti.";
 
 std::string UnexpectedFailureLine(const std::string& what) { return "Chyba: rozbalování selhalo (" + what + ")."; }

@@ -178,7 +178,9 @@ class ArchiveFile : public unpacker::ByteSource {
   }
 
   void Rewind() override {
-    if (!SetFilePointerEx(file_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) throw Failed(unpacker::kCannotReadArchive);
+    if (!SetFilePointerEx(file_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
+      throw Failed(unpacker::kCannotReadArchive);
+    }
     read_ = 0;
   }
 
