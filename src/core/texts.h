@@ -1,7 +1,8 @@
 #pragma once
 // Every text setup.exe shows, in one place: its error boxes' texts and captions. (The window's own
-// captions are its layout's, src/setup/res/tform1.layout; the title is the program's file name.)
-// Texts with a path or a number in them are functions.
+// captions are its layout's, src/setup/res/tform1.layout; its file description is its version
+// resource's, src/setup/CMakeLists.txt; the title is the program's file name.) Texts with a path or
+// a number in them are functions.
 #include <string>
 
 namespace core {

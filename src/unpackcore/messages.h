@@ -1,7 +1,8 @@
 #pragma once
 // Everything the unpacker says, in one place: its usage, why an entry is refused, why a run fails
-// and what to do then, the progress line, the summary and the console's own lines. UTF-8; paths
-// come in as shown (escaped by the console side), an entry's name as stored (escaped here).
+// and what to do then, the progress line, the summary and the console's own lines (its file
+// description alone is its version resource's, in src/unpacker/CMakeLists.txt). UTF-8; paths come
+// in as shown (escaped by the console side), an entry's name as stored (escaped here).
 // Portable: the console side only prints them.
 #include <cstddef>
 #include <cstdint>
