@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "entry_name.h"
+#include "messages.h"
 #include "path_rules.h"
 
 namespace fs = std::filesystem;

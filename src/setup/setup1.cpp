@@ -3,6 +3,7 @@
 #include <ui/exceptions.h>
 #include <ui/win32.h>
 
+#include <core/texts.h>
 #include <core/unpack_command.h>
 #include <win/system.h>
 
@@ -28,7 +29,7 @@ void Launch(const std::wstring& program, std::wstring commandLine, const std::ws
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                       &startup, &process)) {
     const DWORD error = GetLastError();
-    throw ui::EOSError(L"Nelze spustit " + program + L".\n" + win::SystemErrorText(error), error);
+    throw ui::EOSError(core::CannotStartText(program, win::SystemErrorText(error, core::kUnknownSystemError)), error);
   }
   // Nothing waits for it.
   const ui::KernelHandle thread(process.hThread), started(process.hProcess);
@@ -67,7 +68,7 @@ void TForm1::SpeedButton1Click(ui::TObject*) {
     Edit1->SetFocus();
     return;
   }
-  if (SourceDir.empty()) throw ui::Exception(L"Nelze zjistit složku, ze které byla instalace spuštěna");
+  if (SourceDir.empty()) throw ui::Exception(core::kNoSourceFolder);
   core::DropTrailingBackslash(SourceDir);
   std::wstring target = Edit1->Text();
   if (core::CompleteTarget(target)) Edit1->SetText(target);
@@ -100,10 +101,7 @@ void TForm1::FormDestroy(ui::TObject*) {
     const std::optional<std::wstring> folder =
         core::UnpackerWorkingDirectory(win::WorkingDirectory(), SourceDir, Edit1->Text());
     if (!folder) {
-      throw ui::EOSError(L"Nelze spustit " + program + L".\nCílová složka " + Edit1->Text() +
-                             L" je zadána vůči pracovní složce, jejíž cesta je pro spuštění programu příliš "
-                             L"dlouhá. Zadejte cílovou složku celou cestou, například D:\\Hry.",
-                         ERROR_FILENAME_EXCED_RANGE);
+      throw ui::EOSError(core::TargetNeedsFullPathText(program, Edit1->Text()), ERROR_FILENAME_EXCED_RANGE);
     }
     Launch(program, UnpackCommand, *folder);
   } catch (const ui::EOSError&) {

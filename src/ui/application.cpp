@@ -4,6 +4,7 @@
 #include "form.h"
 
 #include <core/app_title.h>
+#include <core/texts.h>
 #include <win/system.h>
 
 #include <objbase.h>
@@ -36,7 +37,7 @@ TApplication::TApplication(HINSTANCE instance)
                                 0, nullptr, nullptr, instance_, nullptr));
   if (!handle_) {
     const DWORD error = GetLastError();
-    throw EOSError(win::SystemErrorText(error), error);
+    throw EOSError(win::SystemErrorText(error, core::kUnknownSystemError), error);
   }
 }
 

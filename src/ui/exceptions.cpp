@@ -1,5 +1,6 @@
 #include "exceptions.h"
 
+#include <core/texts.h>
 #include <win/system.h>
 
 #include <exception>
@@ -14,7 +15,7 @@ std::wstring CurrentExceptionText() {
   } catch (const std::exception& e) {
     return win::Widen(e.what());
   } catch (...) {
-    return L"Unknown failure";
+    return core::kUnknownFailure;
   }
 }
 

@@ -6,6 +6,7 @@
 #include "exceptions.h"
 
 #include <core/text.h>
+#include <core/texts.h>
 #include <win/system.h>
 
 #include <algorithm>
@@ -231,7 +232,7 @@ void TForm::CreateWindowHandle(const std::wstring& className) {
                               height, application_.Handle(), nullptr, application_.Instance(), this);
   if (!hwnd) {
     const DWORD error = GetLastError();
-    throw EOSError(win::SystemErrorText(error), error);
+    throw EOSError(win::SystemErrorText(error, core::kUnknownSystemError), error);
   }
   SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
 }

@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-#include "entry_name.h"
+#include "messages.h"
 
 namespace unpacker {
 
@@ -18,11 +18,11 @@ constexpr size_t kBlock = 512;
 constexpr uint64_t kMaxMetaData = 1 << 20;  // long names and pax records; more is not a real archive
 
 Failure Truncated() {
-  return Failure(Failure::Kind::Truncated, "Archiv je neúplný: končí dřív, než by měl.");
+  return Failure(Failure::Kind::Truncated, kArchiveTruncated);
 }
 
 Failure Corrupt(const std::string& what) {
-  return Failure(Failure::Kind::Corrupt, "Archiv je poškozený: " + what + ".");
+  return Failure(Failure::Kind::Corrupt, ArchiveCorrupt(what));
 }
 
 // A field of a tar header up to its first NUL.
@@ -34,10 +34,10 @@ std::string Field(const unsigned char* header, size_t offset, size_t length) {
 // A numeric header field: octal digits, or base 256 when the first byte has its top bit set.
 uint64_t Number(const unsigned char* field, size_t length) {
   if (field[0] & 0x80) {
-    if (field[0] != 0x80) throw Corrupt("číslo v záhlaví položky je mimo rozsah");
+    if (field[0] != 0x80) throw Corrupt(kHeaderNumberOutOfRange);
     uint64_t value = 0;
     for (size_t i = 1; i < length; ++i) {
-      if (value >> 55) throw Corrupt("číslo v záhlaví položky je mimo rozsah");
+      if (value >> 55) throw Corrupt(kHeaderNumberOutOfRange);
       value = (value << 8) | field[i];
     }
     return value;
@@ -47,7 +47,7 @@ uint64_t Number(const unsigned char* field, size_t length) {
   uint64_t value = 0;
   for (; i < length && field[i] != 0 && field[i] != ' '; ++i) {
     if (field[i] < '0' || field[i] > '7' || (value >> 60)) {
-      throw Corrupt("záhlaví položky obsahuje neplatné číslo");
+      throw Corrupt(kHeaderNumberInvalid);
     }
     value = value * 8 + (field[i] - '0');
   }
@@ -84,7 +84,7 @@ bool Decimal(const std::string& text, uint64_t& value) {
 constexpr size_t kMaxRegions = size_t{1} << 20;
 
 Failure BadMap(const std::string& name, const std::string& what) {
-  return Corrupt("soubor s dírami „" + Escaped(name) + "“ má neplatnou mapu (" + what + ")");
+  return Corrupt(SparseMapInvalid(name, what));
 }
 
 // What the pax records before an entry say about it.
@@ -105,29 +105,29 @@ void ReadPax(const std::string& data, PaxRecords& pax) {
   size_t pos = 0;
   while (pos < data.size()) {
     const size_t blank = data.find(' ', pos);
-    if (blank == std::string::npos) throw Corrupt("rozšířené záhlaví je neplatné");
+    if (blank == std::string::npos) throw Corrupt(kPaxHeaderInvalid);
     size_t length = 0;
     for (size_t i = pos; i < blank; ++i) {
       if (data[i] < '0' || data[i] > '9' || length > data.size()) {
-        throw Corrupt("rozšířené záhlaví je neplatné");
+        throw Corrupt(kPaxHeaderInvalid);
       }
       length = length * 10 + (data[i] - '0');
     }
     if (length <= blank - pos || pos + length > data.size() || data[pos + length - 1] != '\n') {
-      throw Corrupt("rozšířené záhlaví je neplatné");
+      throw Corrupt(kPaxHeaderInvalid);
     }
     const std::string record = data.substr(blank + 1, pos + length - blank - 2);
     const size_t equals = record.find('=');
-    if (equals == std::string::npos) throw Corrupt("rozšířené záhlaví je neplatné");
+    if (equals == std::string::npos) throw Corrupt(kPaxHeaderInvalid);
     const std::string key = record.substr(0, equals), value = record.substr(equals + 1);
-    const auto invalid = [&] { return Corrupt("rozšířené záhlaví má neplatný záznam " + Escaped(key)); };
+    const auto invalid = [&] { return Corrupt(PaxRecordInvalid(key)); };
     const auto number = [&] {
       uint64_t n;
       if (!Decimal(value, n)) throw invalid();
       return n;
     };
     const auto add = [&](uint64_t offset) {
-      if (pax.regions.size() >= kMaxRegions) throw Corrupt("mapa souboru s dírami je příliš dlouhá");
+      if (pax.regions.size() >= kMaxRegions) throw Corrupt(kSparseMapTooLong);
       pax.regions.push_back({offset, 0});
     };
     if (key == "path") {
@@ -227,7 +227,7 @@ size_t GzipStream::Read(unsigned char* buffer, size_t size) {
     } else if (rc == Z_MEM_ERROR) {
       throw std::bad_alloc();
     } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
-      throw Corrupt(std::string("data nelze rozbalit (") + (s.z.msg ? s.z.msg : "zlib") + ")");
+      throw Corrupt(InflateFailed(s.z.msg));
     }
   }
   return done;
@@ -237,7 +237,7 @@ void GzipStream::SkipPadding() {
   State& s = *state_;
   for (;;) {
     if (!std::all_of(s.z.next_in, s.z.next_in + s.z.avail_in, [](unsigned char b) { return b == 0; })) {
-      throw Corrupt("za koncem archivu následují další data");
+      throw Corrupt(kDataAfterArchive);
     }
     s.z.avail_in = static_cast<uInt>(source_.Read(s.input, sizeof s.input));
     s.z.next_in = s.input;
@@ -291,7 +291,7 @@ void TarReader::SkipData() {
 }
 
 std::string TarReader::ReadSmallData(uint64_t size) {
-  if (size > kMaxMetaData) throw Corrupt("záhlaví položky je příliš dlouhé");
+  if (size > kMaxMetaData) throw Corrupt(kHeaderTooLong);
   std::string data(static_cast<size_t>(size), '\0');
   if (size > 0) ReadStored(reinterpret_cast<unsigned char*>(&data[0]), data.size());
   SkipData();
@@ -303,7 +303,7 @@ std::string TarReader::ReadSmallData(uint64_t size) {
 void TarReader::ReadOldGnuMap(const unsigned char* header, const std::string& name) {
   const auto add = [&](const unsigned char* pairs, size_t count) {
     for (size_t i = 0; i < count && pairs[24 * i + 12] != 0; ++i) {
-      if (regions_.size() >= kMaxRegions) throw BadMap(name, "příliš mnoho úseků");
+      if (regions_.size() >= kMaxRegions) throw BadMap(name, kSparseTooManyRegions);
       regions_.push_back({Number(pairs + 24 * i, 12), Number(pairs + 24 * i + 12, 12)});
     }
   };
@@ -325,21 +325,21 @@ void TarReader::ReadMapFromData(const std::string& name) {
     std::string digits;
     for (;;) {
       if (pos == kBlock) {
-        if (remaining_ < kBlock) throw BadMap(name, "mapa je delší než uložená data");
+        if (remaining_ < kBlock) throw BadMap(name, kSparseMapLongerThanData);
         ReadStored(block, kBlock);
         pos = 0;
       }
       const char c = static_cast<char>(block[pos++]);
       if (c == '\n') break;
-      if (digits.size() > 20) throw BadMap(name, "neplatné číslo");
+      if (digits.size() > 20) throw BadMap(name, kSparseNumberInvalid);
       digits += c;
     }
     uint64_t value;
-    if (!Decimal(digits, value)) throw BadMap(name, "neplatné číslo");
+    if (!Decimal(digits, value)) throw BadMap(name, kSparseNumberInvalid);
     return value;
   };
   const uint64_t count = next();
-  if (count > kMaxRegions) throw BadMap(name, "příliš mnoho úseků");
+  if (count > kMaxRegions) throw BadMap(name, kSparseTooManyRegions);
   for (uint64_t i = 0; i < count; ++i) {
     const uint64_t offset = next();
     regions_.push_back({offset, next()});
@@ -351,14 +351,14 @@ void TarReader::ReadMapFromData(const std::string& name) {
 void TarReader::StartSparse(const std::string& name, uint64_t realSize) {
   uint64_t end = 0, stored = 0;
   for (const SparseRegion& region : regions_) {
-    if (region.offset < end) throw BadMap(name, "úseky se překrývají nebo nejdou po sobě");
+    if (region.offset < end) throw BadMap(name, kSparseRegionsOutOfOrder);
     if (region.size > realSize || region.offset > realSize - region.size) {
-      throw BadMap(name, "úsek sahá za konec souboru");
+      throw BadMap(name, kSparseRegionPastEnd);
     }
     end = region.offset + region.size;
     stored += region.size;
   }
-  if (stored != remaining_) throw BadMap(name, "uložená data nesouhlasí s mapou");
+  if (stored != remaining_) throw BadMap(name, kSparseDataMismatch);
   sparse_ = true;
   region_ = 0;
   position_ = 0;
@@ -373,7 +373,7 @@ bool TarReader::Next(Entry& entry) {
     unsigned char header[kBlock];
     ReadBlock(header);
     if (std::all_of(header, header + kBlock, [](unsigned char b) { return b == 0; })) return false;
-    if (!ChecksumMatches(header)) throw Corrupt("záhlaví položky nesouhlasí se svým kontrolním součtem");
+    if (!ChecksumMatches(header)) throw Corrupt(kHeaderChecksumMismatch);
 
     const uint64_t size = Number(header + 124, 12);
     remaining_ = size;
@@ -414,16 +414,15 @@ bool TarReader::Next(Entry& entry) {
       StartSparse(name, Number(header + 483, 12));
     } else if (regular && (!pax.major.empty() || !pax.minor.empty())) {
       if (pax.major != "1" || pax.minor != "0") {
-        throw Corrupt("soubor s dírami „" + Escaped(name) + "“ je uložen v neznámé podobě " +
-                      Escaped(pax.major) + "." + Escaped(pax.minor));
+        throw Corrupt(SparseFormatUnknown(name, pax.major, pax.minor));
       }
-      if (!pax.hasRealSize) throw BadMap(name, "chybí skutečná velikost");
+      if (!pax.hasRealSize) throw BadMap(name, kSparseNoRealSize);
       ReadMapFromData(name);
       StartSparse(name, pax.realSize);
     } else if (regular && pax.sparseMap) {
-      if (!pax.hasRealSize) throw BadMap(name, "chybí skutečná velikost");
+      if (!pax.hasRealSize) throw BadMap(name, kSparseNoRealSize);
       if (pax.awaitingBytes || (pax.hasBlocks && pax.blocks != pax.regions.size())) {
-        throw BadMap(name, "počet úseků nesouhlasí");
+        throw BadMap(name, kSparseRegionCountMismatch);
       }
       regions_ = std::move(pax.regions);
       StartSparse(name, pax.realSize);
@@ -451,7 +450,7 @@ void TarReader::Finish() {
   unsigned char rest[16 * 1024];
   while (const size_t got = stream_.Read(rest, sizeof rest)) {
     if (!std::all_of(rest, rest + got, [](unsigned char b) { return b == 0; })) {
-      throw Corrupt("za koncem archivu následují další data");
+      throw Corrupt(kDataAfterArchive);
     }
   }
 }

@@ -23,7 +23,4 @@ enum ExitCode : int {
 // not understood.
 std::optional<Command> ParseArguments(const std::vector<std::wstring>& args);
 
-// The usage text, UTF-8, lines ending in "\n".
-extern const char kUsageText[];
-
 }  // namespace unpacker

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "messages.h"
+
 namespace unpacker {
 
 namespace {
@@ -38,12 +40,12 @@ size_t Decode(const std::string& text, size_t i, unsigned long& code) {
 // Why Windows cannot hold the part as written, or nothing.
 std::string PartProblem(const std::string& part) {
   for (unsigned char c : part) {
-    if (c < 32 || std::strchr("<>\"|?*", c)) return "jméno obsahuje znak, který Windows nepřipouští";
+    if (c < 32 || std::strchr("<>\"|?*", c)) return kRefusedCharacter;
   }
   // Windows drops trailing dots and blanks, so "a." would land on "a" and ".. " on "..".
-  if (part.back() == '.' || part.back() == ' ') return "jméno končí tečkou nebo mezerou";
-  if (IsDeviceName(part)) return "jméno patří zařízení Windows";
-  if (Utf16Length(part) > kMaxPartUnits) return "část jména je delší, než Windows připouští";
+  if (part.back() == '.' || part.back() == ' ') return kRefusedTrailingDotOrBlank;
+  if (IsDeviceName(part)) return kRefusedDeviceName;
+  if (Utf16Length(part) > kMaxPartUnits) return kRefusedPartTooLong;
   return {};
 }
 
@@ -102,15 +104,15 @@ std::string Escaped(const std::string& name) {
 EntryPath CheckEntryName(const std::string& name, size_t rootUnits) {
   EntryPath result;
   if (!IsUtf8(name)) {
-    result.refusal = "jméno není v kódování UTF-8";
+    result.refusal = kRefusedNotUtf8;
     return result;
   }
   if (!name.empty() && (name[0] == '/' || name[0] == '\\')) {
-    result.refusal = "absolutní cesta vede mimo cílovou složku";
+    result.refusal = kRefusedAbsolute;
     return result;
   }
   if (name.find(':') != std::string::npos) {
-    result.refusal = "jméno obsahuje dvojtečku, kterou Windows ve jménech nepřipouští";
+    result.refusal = kRefusedColon;
     return result;
   }
   size_t units = rootUnits;
@@ -122,7 +124,7 @@ EntryPath CheckEntryName(const std::string& name, size_t rootUnits) {
     start = end + 1;
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      result.refusal = "část „..“ vede mimo cílovou složku";
+      result.refusal = kRefusedDotDot;
       break;
     }
     result.refusal = PartProblem(part);
@@ -130,7 +132,7 @@ EntryPath CheckEntryName(const std::string& name, size_t rootUnits) {
     units += 1 + Utf16Length(part);
     // The terminator needs one unit more.
     if (units >= kMaxPathUnits) {
-      result.refusal = "cesta je delší, než Windows připouští";
+      result.refusal = kRefusedPathTooLong;
       break;
     }
     result.parts.push_back(part);

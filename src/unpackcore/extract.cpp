@@ -12,12 +12,12 @@ namespace {
 // Why the entry is written nowhere, or nothing; `path` is its name checked.
 std::string Refusal(const Entry& entry, const EntryPath& path) {
   switch (entry.kind) {
-    case Entry::Kind::Link: return "odkazy se nerozbalují";
-    case Entry::Kind::Other: return std::string("nepodporovaný druh položky (typ ") + entry.type + ")";
+    case Entry::Kind::Link: return kRefusedLink;
+    case Entry::Kind::Other: return UnsupportedKindRefusal(entry.type);
     default: break;
   }
   if (!path.refusal.empty()) return path.refusal;
-  if (entry.kind == Entry::Kind::File && path.parts.empty()) return "položka nemá jméno";
+  if (entry.kind == Entry::Kind::File && path.parts.empty()) return kRefusedNoName;
   return {};
 }
 

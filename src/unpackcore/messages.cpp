@@ -1,6 +1,10 @@
 #include "messages.h"
 
-#include "progress.h"
+#include <algorithm>
+#include <cstdio>
+
+#include "entry_name.h"
+#include "path_rules.h"
 
 namespace unpacker {
 
@@ -16,7 +20,130 @@ size_t CodePoints(const std::string& utf8, size_t from, size_t to) {
   return count;
 }
 
+size_t CodePoints(const std::string& utf8) { return CodePoints(utf8, 0, utf8.size()); }
+
+// The last `count` code points of the text.
+std::string LastCodePoints(const std::string& utf8, size_t count) {
+  size_t start = utf8.size();
+  while (start > 0 && count > 0) {
+    --start;
+    if ((static_cast<unsigned char>(utf8[start]) & 0xC0) != 0x80) --count;
+  }
+  return utf8.substr(start);
+}
+
+// One decimal with a decimal comma, as Czech writes it.
+std::string Decimal(uint64_t tenths) {
+  return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10);
+}
+
 }  // namespace
+
+const char kUsageText[] =
+    "Použití: setup.dat x -y <archiv> <cílová složka>\n"
+    "\n"
+    "Rozbalí archiv tar komprimovaný programem gzip do cílové složky i s podsložkami.\n"
+    "Chybějící složky založí, soubory, které v cíli už jsou, bez ptaní přepíše (-y).\n"
+    "Položky, které by se zapsaly mimo cílovou složku, a odkazy odmítne.\n"
+    "\n"
+    "Návratový kód: 0 hotovo, 1 některé položky odmítnuty, 2 chybné použití,\n"
+    "3 archiv nelze přečíst, je poškozený nebo soubor nelze zapsat.\n";
+
+// ---- A damaged archive.
+
+const char kArchiveTruncated[] = "Archiv je neúplný: končí dřív, než by měl.";
+
+std::string ArchiveCorrupt(const std::string& what) { return "Archiv je poškozený: " + what + "."; }
+
+const char kHeaderNumberOutOfRange[] = "číslo v záhlaví položky je mimo rozsah";
+const char kHeaderNumberInvalid[] = "záhlaví položky obsahuje neplatné číslo";
+const char kHeaderChecksumMismatch[] = "záhlaví položky nesouhlasí se svým kontrolním součtem";
+const char kHeaderTooLong[] = "záhlaví položky je příliš dlouhé";
+const char kPaxHeaderInvalid[] = "rozšířené záhlaví je neplatné";
+
+std::string PaxRecordInvalid(const std::string& key) { return "rozšířené záhlaví má neplatný záznam " + Escaped(key); }
+
+const char kDataAfterArchive[] = "za koncem archivu následují další data";
+
+std::string InflateFailed(const char* zlibMessage) {
+  return std::string("data nelze rozbalit (") + (zlibMessage ? zlibMessage : "zlib") + ")";
+}
+
+std::string SparseMapInvalid(const std::string& name, const std::string& what) {
+  return "soubor s dírami „" + Escaped(name) + "“ má neplatnou mapu (" + what + ")";
+}
+
+std::string SparseFormatUnknown(const std::string& name, const std::string& major, const std::string& minor) {
+  return "soubor s dírami „" + Escaped(name) + "“ je uložen v neznámé podobě " + Escaped(major) + "." +
+         Escaped(minor);
+}
+
+const char kSparseMapTooLong[] = "mapa souboru s dírami je příliš dlouhá";
+const char kSparseTooManyRegions[] = "příliš mnoho úseků";
+const char kSparseMapLongerThanData[] = "mapa je delší než uložená data";
+const char kSparseNumberInvalid[] = "neplatné číslo";
+const char kSparseRegionsOutOfOrder[] = "úseky se překrývají nebo nejdou po sobě";
+const char kSparseRegionPastEnd[] = "úsek sahá za konec souboru";
+const char kSparseDataMismatch[] = "uložená data nesouhlasí s mapou";
+const char kSparseNoRealSize[] = "chybí skutečná velikost";
+const char kSparseRegionCountMismatch[] = "počet úseků nesouhlasí";
+
+// ---- Refused entries.
+
+const char kRefusedLink[] = "odkazy se nerozbalují";
+
+std::string UnsupportedKindRefusal(char type) { return std::string("nepodporovaný druh položky (typ ") + type + ")"; }
+
+const char kRefusedNoName[] = "položka nemá jméno";
+const char kRefusedNotUtf8[] = "jméno není v kódování UTF-8";
+const char kRefusedAbsolute[] = "absolutní cesta vede mimo cílovou složku";
+const char kRefusedColon[] = "jméno obsahuje dvojtečku, kterou Windows ve jménech nepřipouští";
+const char kRefusedDotDot[] = "část „..“ vede mimo cílovou složku";
+const char kRefusedPathTooLong[] = "cesta je delší, než Windows připouští";
+const char kRefusedCharacter[] = "jméno obsahuje znak, který Windows nepřipouští";
+const char kRefusedTrailingDotOrBlank[] = "jméno končí tečkou nebo mezerou";
+const char kRefusedDeviceName[] = "jméno patří zařízení Windows";
+const char kRefusedPartTooLong[] = "část jména je delší, než Windows připouští";
+
+std::string WorkingFolderRefusal() {
+  return std::string("jméno patří pracovní složce rozbalování „") + kWorkingFolderName + "“";
+}
+
+std::string OtherNameRefusal(const std::string& found) {
+  return "Windows ji drží jako jednu položku s dřívější „" + Escaped(found) + "“";
+}
+
+// ---- Failures of the Windows side.
+
+std::string FileFailure(const std::string& what, const std::string& path, const std::string& reason) {
+  return what + " " + path + ": " + reason + ".";
+}
+
+const char kCannotOpenArchive[] = "Archiv nelze otevřít:";
+const char kCannotReadArchive[] = "Archiv nelze číst:";
+const char kCannotUseTarget[] = "Cílovou složku nelze použít:";
+const char kCannotMakeFolder[] = "Složku nelze založit:";
+const char kCannotMakeFile[] = "Soubor nelze založit:";
+const char kCannotWriteFile[] = "Soubor nelze zapsat:";
+const char kUnknownSystemError[] = "chyba ";
+
+std::string DeviceTargetRefusal(const std::string& target) {
+  return "Cílovou složku nelze použít: " + target + ": obsahuje jméno zařízení Windows.";
+}
+
+std::string StaleWorkingFolderRefusal(const std::string& folder) {
+  return "Cílovou složku nelze použít: " + folder +
+         " z přerušeného rozbalování obsahuje odkazy nebo soubory, které nelze bezpečně odstranit; odstraňte ji.";
+}
+
+const char kInterrupted[] = "Rozbalování bylo přerušeno.";
+
+std::string NotWrittenMessage(const std::string& path, const std::string& why) {
+  return "Nelze zapsat " + path + ": " + why + ".";
+}
+
+const char kPlaceHoldsFolder[] = "na jeho místě je složka, která není prázdná";
+const char kPlaceHoldsLink[] = "na jeho místě je odkaz, který vede jinam";
 
 std::string NoRoomMessage(uint64_t needed, uint64_t free) {
   return "Na cílovém disku není dost místa: soubory potřebují " + SizeText(needed) + ", volných je " +
@@ -49,6 +176,82 @@ std::string Advice(const Failure& failure, bool elevated) {
   }
   return {};
 }
+
+// ---- Amounts and the progress line.
+
+std::string SizeText(uint64_t bytes, bool roundUp) {
+  if (bytes < 1024) return std::to_string(bytes) + " B";
+  static const char* const units[] = {"kB", "MB", "GB", "TB", "PB"};
+  uint64_t scale = 1024;
+  size_t unit = 0;
+  while (unit + 1 < sizeof units / sizeof *units && bytes / scale >= 1024) scale *= 1024, ++unit;
+  // Tenths, rounded; the sum cannot overflow for sizes a file system holds.
+  const uint64_t tenths = bytes / scale * 10 + (bytes % scale * 10 + (roundUp ? scale - 1 : scale / 2)) / scale;
+  return Decimal(tenths) + " " + units[unit];
+}
+
+std::string SecondsText(uint64_t milliseconds) { return Decimal((milliseconds + 50) / 100) + " s"; }
+
+std::string ProgressText(const ProgressState& state, size_t width) {
+  const bool totals = state.totalBytes || state.totalFiles;
+  uint64_t percent = 100;
+  if (state.totalBytes) {
+    percent = state.bytes * 100 / state.totalBytes;
+  } else if (state.totalFiles) {
+    percent = state.files * 100 / state.totalFiles;  // files without data count by files
+  } else if (state.archiveSize) {
+    percent = std::min(state.archiveRead, state.archiveSize) * 100 / state.archiveSize;
+  }
+  char head[32];
+  std::snprintf(head, sizeof head, "%3u %%", static_cast<unsigned>(percent));
+  std::string line = std::string(head) + "  " + SizeText(state.bytes);
+  if (totals) line += " z " + SizeText(state.totalBytes);
+  line += ", soubor " + std::to_string(state.files);
+  if (totals) line += " z " + std::to_string(state.totalFiles);
+  if (!state.current.empty()) {
+    const size_t used = CodePoints(line) + 2;
+    const size_t name = CodePoints(state.current);
+    if (used + name <= width) {
+      line += "  " + state.current;
+    } else if (used + 2 <= width) {
+      line += "  …" + LastCodePoints(state.current, width - used - 1);
+    }
+  }
+  return line;
+}
+
+// ---- The console's lines.
+
+const char kConsoleTitle[] = "Setup – rozbalování";
+
+std::string UnpackingLine(const std::string& archive, const std::string& target) {
+  return "Rozbaluji " + archive + " do " + target;
+}
+
+std::string RefusedLine(const std::string& name, const std::string& reason) {
+  return "Odmítnuto: " + Escaped(name) + " (" + reason + ")";
+}
+
+std::string ErrorLine(const std::string& message) { return "Chyba: " + message; }
+
+std::string SummaryLine(uint64_t files, uint64_t bytes, const std::string& target, uint64_t milliseconds) {
+  return "Rozbaleno souborů: " + std::to_string(files) + " (" + SizeText(bytes) + ") do " + target + " za " +
+         SecondsText(milliseconds) + ".";
+}
+
+std::string NotWrittenCountLine(uint64_t files) { return "Nezapsáno souborů: " + std::to_string(files) + "."; }
+
+std::string RefusedCountLine(uint64_t entries) { return "Odmítnuto položek: " + std::to_string(entries) + "."; }
+
+const char kDoneLine[] = "Hotovo.";
+const char kNothingWrittenLine[] = "Do cílové složky nebylo nic zapsáno.";
+const char kNotAllMovedLine[] =
+    "Do cílové složky se nepodařilo přesunout všechny soubory; nedokončený soubor nezůstal.";
+const char kOutOfMemoryLine[] = "Chyba: nedostatek paměti.";
+
+std::string UnexpectedFailureLine(const std::string& what) { return "Chyba: rozbalování selhalo (" + what + ")."; }
+
+const char kPressAKeyLine[] = "Stiskněte klávesu pro zavření okna.";
 
 std::vector<std::string> WrappedLines(const std::string& utf8, size_t width) {
   std::vector<std::string> lines;

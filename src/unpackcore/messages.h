@@ -1,14 +1,92 @@
 #pragma once
-// What the unpacker tells the user when a run fails: what to do about it, and its lines fitted to
-// the console. UTF-8; portable: the console side only prints them.
+// Everything the unpacker says, in one place: its usage, why an entry is refused, why a run fails
+// and what to do then, the progress line, the summary and the console's own lines (its file
+// description alone is its version resource's, in src/unpacker/CMakeLists.txt). UTF-8; paths come
+// in as shown (escaped by the console side), an entry's name as stored (escaped here).
+// Portable: the console side only prints them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "archive.h"
+#include "progress.h"
 
 namespace unpacker {
+
+// The usage, lines ending in "\n".
+extern const char kUsageText[];
+
+// ---- A damaged archive. The failure's message is ArchiveCorrupt(what), with one of these as what.
+
+extern const char kArchiveTruncated[];  // the whole message: the archive ends early
+std::string ArchiveCorrupt(const std::string& what);
+
+extern const char kHeaderNumberOutOfRange[];
+extern const char kHeaderNumberInvalid[];
+extern const char kHeaderChecksumMismatch[];
+extern const char kHeaderTooLong[];
+extern const char kPaxHeaderInvalid[];
+std::string PaxRecordInvalid(const std::string& key);
+extern const char kDataAfterArchive[];
+// The compressed data cannot be inflated; zlib's own reason, when it gives one.
+std::string InflateFailed(const char* zlibMessage);
+
+// A file with holes: its map is refused for `what`, one of the texts below; or it is stored in a
+// version of the format that is not known.
+std::string SparseMapInvalid(const std::string& name, const std::string& what);
+std::string SparseFormatUnknown(const std::string& name, const std::string& major, const std::string& minor);
+extern const char kSparseMapTooLong[];  // a whole what for ArchiveCorrupt: the pax records' map
+extern const char kSparseTooManyRegions[];
+extern const char kSparseMapLongerThanData[];
+extern const char kSparseNumberInvalid[];
+extern const char kSparseRegionsOutOfOrder[];
+extern const char kSparseRegionPastEnd[];
+extern const char kSparseDataMismatch[];
+extern const char kSparseNoRealSize[];
+extern const char kSparseRegionCountMismatch[];
+
+// ---- Why an entry is written nowhere (the line names the entry; the reason follows in brackets).
+
+extern const char kRefusedLink[];
+std::string UnsupportedKindRefusal(char type);  // the tar type letter
+extern const char kRefusedNoName[];
+extern const char kRefusedNotUtf8[];
+extern const char kRefusedAbsolute[];
+extern const char kRefusedColon[];
+extern const char kRefusedDotDot[];
+extern const char kRefusedPathTooLong[];
+extern const char kRefusedCharacter[];
+extern const char kRefusedTrailingDotOrBlank[];
+extern const char kRefusedDeviceName[];
+extern const char kRefusedPartTooLong[];
+// The entry names the run's working folder.
+std::string WorkingFolderRefusal();
+// The entry reaches what an earlier entry, `found`, already reached under another name.
+std::string OtherNameRefusal(const std::string& found);
+
+// ---- Failures of the Windows side: `what`, the path and the system's reason, as a sentence.
+
+std::string FileFailure(const std::string& what, const std::string& path, const std::string& reason);
+extern const char kCannotOpenArchive[];
+extern const char kCannotReadArchive[];
+extern const char kCannotUseTarget[];
+extern const char kCannotMakeFolder[];
+extern const char kCannotMakeFile[];
+extern const char kCannotWriteFile[];
+// Starts the reason for an error code the system has no text for; the number follows.
+extern const char kUnknownSystemError[];
+// The target has a part named like a device.
+std::string DeviceTargetRefusal(const std::string& target);
+// A working folder left by a killed run holds what cannot safely be removed.
+std::string StaleWorkingFolderRefusal(const std::string& folder);
+extern const char kInterrupted[];
+
+// A file of the product could not be moved into place; `why` is one of the two below or the
+// system's reason.
+std::string NotWrittenMessage(const std::string& path, const std::string& why);
+extern const char kPlaceHoldsFolder[];
+extern const char kPlaceHoldsLink[];
 
 // The files need more room than the target's volume has: both amounts, and how much to free.
 std::string NoRoomMessage(uint64_t needed, uint64_t free);
@@ -17,6 +95,35 @@ std::string NoRoomMessage(uint64_t needed, uint64_t free);
 // message says it, or the user stopped the run). `elevated`: the run already has an administrator's
 // rights, so running as one would not help.
 std::string Advice(const Failure& failure, bool elevated);
+
+// ---- Amounts and the progress line.
+
+// "512 B", "1,5 kB", "315,2 MB", "9,0 GB" (powers of 1024, as Explorer counts). Rounded to the
+// nearest tenth, or up (never less than the bytes) for an amount the user has to find.
+std::string SizeText(uint64_t bytes, bool roundUp = false);
+
+// "0,4 s", "12,0 s".
+std::string SecondsText(uint64_t milliseconds);
+
+// One line of at most `width` characters: per cent, bytes, files (of their totals once known) and
+// the current name, which loses its start ("…") when the line would be too long.
+std::string ProgressText(const ProgressState& state, size_t width);
+
+// ---- The console's lines, in the order a run shows them.
+
+extern const char kConsoleTitle[];  // of a console of its own
+std::string UnpackingLine(const std::string& archive, const std::string& target);
+std::string RefusedLine(const std::string& name, const std::string& reason);  // the name as stored
+std::string ErrorLine(const std::string& message);
+std::string SummaryLine(uint64_t files, uint64_t bytes, const std::string& target, uint64_t milliseconds);
+std::string NotWrittenCountLine(uint64_t files);
+std::string RefusedCountLine(uint64_t entries);
+extern const char kDoneLine[];
+extern const char kNothingWrittenLine[];
+extern const char kNotAllMovedLine[];
+extern const char kOutOfMemoryLine[];
+std::string UnexpectedFailureLine(const std::string& what);  // `what` as shown
+extern const char kPressAKeyLine[];
 
 // The text as lines of at most `width` characters (code points), broken at blanks only, so that a
 // number, a unit's amount or a word is never cut; a word longer than a line keeps a line of its own.

@@ -2,8 +2,6 @@
 
 #include <cctype>
 
-#include "entry_name.h"
-
 namespace unpacker {
 
 namespace {
@@ -23,17 +21,9 @@ bool NamesWorkingFolder(const std::string& firstPart, const std::string& shortNa
   return SameIgnoringCase(firstPart, kWorkingFolderName) || (!shortName.empty() && SameIgnoringCase(firstPart, shortName));
 }
 
-std::string WorkingFolderRefusal() {
-  return std::string("jméno patří pracovní složce rozbalování „") + kWorkingFolderName + "“";
-}
-
 Repeat RepeatOf(const std::string& asked, const std::string& found, bool askedFolder, bool foundFolder) {
   if (asked != found) return Repeat::OtherName;
   return askedFolder == foundFolder ? Repeat::Same : Repeat::OtherKind;
-}
-
-std::string OtherNameRefusal(const std::string& found) {
-  return "Windows ji drží jako jednu položku s dřívější „" + Escaped(found) + "“";
 }
 
 Placing PlacingOf(bool stagedFolder, Held held) {

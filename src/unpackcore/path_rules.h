@@ -14,9 +14,6 @@ inline constexpr char kWorkingFolderName[] = "~rozbalovani.tmp";
 // ("_ROZ~5Z2.TMP" under Wine) when the volume gives it one.
 bool NamesWorkingFolder(const std::string& firstPart, const std::string& shortName);
 
-// The refusal of an entry that names the working folder.
-std::string WorkingFolderRefusal();
-
 // An entry asks for `asked` where the working folder already holds `found` (its name on disk, of
 // an earlier entry of this archive).
 enum class Repeat {
@@ -25,9 +22,6 @@ enum class Repeat {
   OtherName,  // the same file by another name (case, a short name): refused
 };
 Repeat RepeatOf(const std::string& asked, const std::string& found, bool askedFolder, bool foundFolder);
-
-// The refusal of an entry that reaches what another name already reached.
-std::string OtherNameRefusal(const std::string& found);
 
 // What the target holds where a staged file or folder is to go.
 enum class Held {

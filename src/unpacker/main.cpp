@@ -52,7 +52,7 @@ void Install() {
 }
 
 void ThrowIfRequested() {
-  if (requested) throw Failure(Failure::Kind::Interrupted, "Rozbalování bylo přerušeno.");
+  if (requested) throw Failure(Failure::Kind::Interrupted, unpacker::kInterrupted);
 }
 
 // From the first change of the target to the end of the run's tidying.
@@ -73,8 +73,8 @@ class Writing {
 
 }  // namespace interruption
 
-// Text to the console as UTF-16, so every name shows; to a file or pipe as UTF-8. A progress line
-// is drawn over itself on a console only.
+// Text (UTF-8, as messages.h gives it) to the console as UTF-16, so every name shows; to a file or
+// pipe as UTF-8. A progress line is drawn over itself on a console only.
 class Console {
  public:
   Console() : out_(GetStdHandle(STD_OUTPUT_HANDLE)) {
@@ -85,8 +85,8 @@ class Console {
     }
   }
 
-  void Out(const std::wstring& line) { Write(STD_OUTPUT_HANDLE, Fitted(line)); }
-  void Err(const std::wstring& line) { Write(STD_ERROR_HANDLE, Fitted(line)); }
+  void Out(const std::string& line) { Write(STD_OUTPUT_HANDLE, Fitted(line)); }
+  void Err(const std::string& line) { Write(STD_ERROR_HANDLE, Fitted(line)); }
 
   // Replaces the progress line; nothing when output is not a console.
   void Progress(const std::string& utf8) {
@@ -125,10 +125,10 @@ class Console {
 
  private:
   // On a console, broken at blanks where the window would cut a word or a number.
-  std::wstring Fitted(const std::wstring& line) const {
-    if (!width_) return line + L"\r\n";
+  std::wstring Fitted(const std::string& line) const {
+    if (!width_) return win::Widen(line) + L"\r\n";
     std::wstring text;
-    for (const std::string& part : unpacker::WrappedLines(Utf8(line), width_)) text += win::Widen(part) + L"\r\n";
+    for (const std::string& part : unpacker::WrappedLines(line, width_)) text += win::Widen(part) + L"\r\n";
     return text;
   }
 
@@ -162,7 +162,7 @@ class ArchiveFile : public unpacker::ByteSource {
       : path_(path),
         file_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {
-    if (file_.get() == INVALID_HANDLE_VALUE) throw Failed(L"Archiv nelze otevřít:");
+    if (file_.get() == INVALID_HANDLE_VALUE) throw Failed(unpacker::kCannotOpenArchive);
     LARGE_INTEGER size;
     if (GetFileSizeEx(file_.get(), &size)) size_ = static_cast<uint64_t>(size.QuadPart);
   }
@@ -171,14 +171,16 @@ class ArchiveFile : public unpacker::ByteSource {
     interruption::ThrowIfRequested();
     DWORD got = 0;
     if (!ReadFile(file_.get(), buffer, static_cast<DWORD>(size), &got, nullptr)) {
-      throw Failed(L"Archiv nelze číst:");
+      throw Failed(unpacker::kCannotReadArchive);
     }
     read_ += got;
     return got;
   }
 
   void Rewind() override {
-    if (!SetFilePointerEx(file_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) throw Failed(L"Archiv nelze číst:");
+    if (!SetFilePointerEx(file_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
+      throw Failed(unpacker::kCannotReadArchive);
+    }
     read_ = 0;
   }
 
@@ -186,9 +188,9 @@ class ArchiveFile : public unpacker::ByteSource {
   uint64_t size() const { return size_; }
 
  private:
-  Failure Failed(const std::wstring& what) const {
+  Failure Failed(const char* what) const {
     const DWORD code = GetLastError();
-    return Failure(Failure::Kind::Read, Utf8(what + L" " + Shown(path_) + L": " + SystemMessage(code) + L"."), code);
+    return Failure(Failure::Kind::Read, unpacker::FileFailure(what, Shown(path_), SystemMessage(code)), code);
   }
 
   std::wstring path_;
@@ -205,7 +207,7 @@ class ConsoleReporter : public unpacker::Reporter {
   void Follow(const ArchiveFile& archive) { archive_ = &archive; }
 
   void Refused(const std::string& name, const std::string& reason) override {
-    console_.Err(L"Odmítnuto: " + win::Widen(unpacker::Escaped(name)) + L" (" + win::Widen(reason) + L")");
+    console_.Err(unpacker::RefusedLine(name, reason));
   }
 
   void Writing(const unpacker::Survey& survey) override {
@@ -229,7 +231,7 @@ class ConsoleReporter : public unpacker::Reporter {
   }
 
   void NotWritten(const std::vector<std::string>&, const std::string& message) override {
-    console_.Err(L"Chyba: " + win::Widen(message));
+    console_.Err(unpacker::ErrorLine(message));
   }
 
   bool writing() const { return writing_; }
@@ -246,7 +248,7 @@ class ConsoleReporter : public unpacker::Reporter {
 int Run(Console& console, const std::vector<std::wstring>& args) {
   const std::optional<unpacker::Command> command = unpacker::ParseArguments(args);
   if (!command) {
-    console.Err(win::Widen(unpacker::kUsageText));
+    console.Err(unpacker::kUsageText);
     return unpacker::kExitUsage;
   }
   const ULONGLONG start = GetTickCount64();
@@ -255,39 +257,37 @@ int Run(Console& console, const std::vector<std::wstring>& args) {
     ArchiveFile archive(command->archive);
     reporter.Follow(archive);
     TargetFolder target(command->target);
-    console.Out(L"Rozbaluji " + Shown(command->archive) + L" do " + Shown(target.shown()));
+    console.Out(unpacker::UnpackingLine(Shown(command->archive), Shown(target.shown())));
     unpacker::Summary summary;
     {
       interruption::Writing writing;
       unpacker::ArchiveReadAhead readings(archive);
       summary = unpacker::Extract(readings, target, reporter);
     }
-    console.Out(L"Rozbaleno souborů: " + std::to_wstring(summary.files) + L" (" +
-                win::Widen(unpacker::SizeText(summary.bytes)) + L") do " + Shown(target.shown()) + L" za " +
-                win::Widen(unpacker::SecondsText(GetTickCount64() - start)) + L".");
+    console.Out(unpacker::SummaryLine(summary.files, summary.bytes, Shown(target.shown()), GetTickCount64() - start));
     if (summary.notWritten > 0) {
-      console.Err(L"Nezapsáno souborů: " + std::to_wstring(summary.notWritten) + L".");
+      console.Err(unpacker::NotWrittenCountLine(summary.notWritten));
       return unpacker::kExitFailed;
     }
     if (summary.refused > 0) {
-      console.Err(L"Odmítnuto položek: " + std::to_wstring(summary.refused) + L".");
+      console.Err(unpacker::RefusedCountLine(summary.refused));
       return unpacker::kExitRefused;
     }
-    console.Out(L"Hotovo.");
+    console.Out(unpacker::kDoneLine);
     return unpacker::kExitDone;
   } catch (const Failure& failure) {
-    console.Err(L"Chyba: " + win::Widen(failure.what()));
+    console.Err(unpacker::ErrorLine(failure.what()));
     if (!reporter.writing()) {
-      console.Err(L"Do cílové složky nebylo nic zapsáno.");
+      console.Err(unpacker::kNothingWrittenLine);
     } else {
-      console.Err(L"Do cílové složky se nepodařilo přesunout všechny soubory; nedokončený soubor nezůstal.");
+      console.Err(unpacker::kNotAllMovedLine);
     }
     const std::string advice = unpacker::Advice(failure, unpacker::RunsElevated());
-    if (!advice.empty()) console.Err(win::Widen(advice));
+    if (!advice.empty()) console.Err(advice);
   } catch (const std::bad_alloc&) {
-    console.Err(L"Chyba: nedostatek paměti.");
+    console.Err(unpacker::kOutOfMemoryLine);
   } catch (const std::exception& error) {
-    console.Err(L"Chyba: rozbalování selhalo (" + Shown(win::Widen(error.what())) + L").");
+    console.Err(unpacker::UnexpectedFailureLine(Shown(win::Widen(error.what()))));
   }
   return unpacker::kExitFailed;
 }
@@ -309,14 +309,14 @@ int wmain(int argc, wchar_t** argv) {
   Console console;
   const bool ownConsole = Console::OwnConsole();
   if (ownConsole) {
-    SetConsoleTitleW(L"Setup – rozbalování");
+    SetConsoleTitleW(win::Widen(unpacker::kConsoleTitle).c_str());
     unpacker::BringConsoleToFront();
   }
   const int code = Run(console, std::vector<std::wstring>(argv + std::min(argc, 1), argv + argc));
   interruption::finished = true;
   if (ownConsole) {
-    console.Out(L"");
-    console.Out(L"Stiskněte klávesu pro zavření okna.");
+    console.Out("");
+    console.Out(unpacker::kPressAKeyLine);
     Console::WaitForKey();
   }
   return code;

@@ -6,6 +6,7 @@
 #include <win/system.h>
 
 #include "entry_name.h"
+#include "messages.h"
 #include "path_rules.h"
 #include "win_files.h"
 
@@ -70,9 +71,7 @@ class Placement {
         switch (PlacingOf(folder, held)) {
           case Placing::Merge: levels.push_back({source, place, placeFinal, parts}); continue;
           case Placing::CannotTake:
-            NotPlaced(source, folder, parts,
-                      held == Held::Folder ? L"na jeho místě je složka, která není prázdná"
-                                           : L"na jeho místě je odkaz, který vede jinam");
+            NotPlaced(source, folder, parts, held == Held::Folder ? kPlaceHoldsFolder : kPlaceHoldsLink);
             continue;
           case Placing::RemoveOld:
             if (!RemoveOld(place, held)) {
@@ -139,7 +138,7 @@ class Placement {
 
   // Told, and taken out of the counts; it goes with the working folder.
   void NotPlaced(const std::wstring& source, bool folder, const std::vector<std::string>& parts,
-                 const std::wstring& why) {
+                 const std::string& why) {
     uint64_t files = 0, bytes = 0;
     if (folder) {
       std::vector<std::wstring> folders{source};
@@ -160,7 +159,7 @@ class Placement {
     placed_.files -= std::min(placed_.files, files);
     placed_.bytes -= std::min(placed_.bytes, bytes);
     ++placed_.notWritten;
-    reporter_.NotWritten(parts, win::Utf8(L"Nelze zapsat " + Shown(target_.Shown(parts)) + L": " + why + L"."));
+    reporter_.NotWritten(parts, NotWrittenMessage(Shown(target_.Shown(parts)), why));
   }
 
   static uint64_t SizeOf(const std::wstring& path) {
@@ -181,7 +180,7 @@ TargetFolder::TargetFolder(const std::wstring& target) : shown_(target) {
   const DWORD length = GetFullPathNameW(target.c_str(), 0, nullptr, nullptr);
   std::wstring full(length, L'\0');
   if (!length || !GetFullPathNameW(target.c_str(), length, &full[0], nullptr)) {
-    throw WriteFailure(L"Cílovou složku nelze použít:", target, GetLastError());
+    throw WriteFailure(kCannotUseTarget, target, GetLastError());
   }
   full.resize(full.find(L'\0'));
   if (full.compare(0, 4, L"\\\\?\\") == 0 || full.compare(0, 4, L"\\\\.\\") == 0) {
@@ -275,8 +274,7 @@ void TargetFolder::RefuseDevices(const std::wstring& given) const {
     }
   }
   if (device) {
-    throw Failure(Failure::Kind::Write, win::Utf8(L"Cílovou složku nelze použít: " + win32::Shown(given) +
-                                                  L": obsahuje jméno zařízení Windows."));
+    throw Failure(Failure::Kind::Write, DeviceTargetRefusal(win32::Shown(given)));
   }
 }
 

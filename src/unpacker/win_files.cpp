@@ -3,19 +3,20 @@
 #include <win/system.h>
 
 #include "entry_name.h"
+#include "messages.h"
 
 namespace unpacker::win32 {
 
-std::wstring Shown(const std::wstring& path) { return win::Widen(Escaped(win::Utf8(path))); }
+std::string Shown(const std::wstring& path) { return Escaped(win::Utf8(path)); }
 
-std::wstring SystemMessage(DWORD code) {
-  std::wstring message = win::SystemErrorText(code, L"chyba ");
+std::string SystemMessage(DWORD code) {
+  std::wstring message = win::SystemErrorText(code, win::Widen(kUnknownSystemError));
   if (!message.empty() && message.back() == L'.') message.pop_back();
-  return message;
+  return win::Utf8(message);
 }
 
-Failure WriteFailure(const std::wstring& what, const std::wstring& path, DWORD code) {
-  return Failure(Failure::Kind::Write, win::Utf8(what + L" " + Shown(path) + L": " + SystemMessage(code) + L"."), code);
+Failure WriteFailure(const std::string& what, const std::wstring& path, DWORD code) {
+  return Failure(Failure::Kind::Write, FileFailure(what, Shown(path), SystemMessage(code)), code);
 }
 
 std::wstring WithoutPrefix(const std::wstring& path) {

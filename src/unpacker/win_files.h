@@ -13,13 +13,14 @@ namespace unpacker::win32 {
 
 using win::Handle;
 
-// A path or name for a message: nothing in it can steer the console.
-std::wstring Shown(const std::wstring& path);
+// A path or name for a message, UTF-8 as messages.h takes it: nothing in it can steer the console.
+std::string Shown(const std::wstring& path);
 
 // The system's text for a code, to end a sentence of ours.
-std::wstring SystemMessage(DWORD code);
+std::string SystemMessage(DWORD code);
 
-Failure WriteFailure(const std::wstring& what, const std::wstring& path, DWORD code);
+// `what` is one of messages.h's kCannot... texts.
+Failure WriteFailure(const std::string& what, const std::wstring& path, DWORD code);
 
 // A "\\?\" path as the user knows it.
 std::wstring WithoutPrefix(const std::wstring& path);

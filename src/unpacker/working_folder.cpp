@@ -6,6 +6,7 @@
 #include <win/folders.h>
 #include <win/system.h>
 
+#include "messages.h"
 #include "path_rules.h"
 #include "win_files.h"
 
@@ -26,7 +27,7 @@ class WorkingFile : public OutputFile {
       DWORD written = 0;
       const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
       if (!WriteFile(file_.get(), data, chunk, &written, nullptr) || written == 0) {
-        throw WriteFailure(L"Soubor nelze zapsat:", shown_, GetLastError());
+        throw WriteFailure(kCannotWriteFile, shown_, GetLastError());
       }
       data += written;
       size -= written;
@@ -36,13 +37,13 @@ class WorkingFile : public OutputFile {
   }
 
   void Complete() override {
-    if (!file_.Close()) throw WriteFailure(L"Soubor nelze zapsat:", shown_, GetLastError());
+    if (!file_.Close()) throw WriteFailure(kCannotWriteFile, shown_, GetLastError());
   }
 
  private:
   void CloseIfWhole() {
     if (left_ > 0) return;
-    if (!file_.Close()) throw WriteFailure(L"Soubor nelze zapsat:", shown_, GetLastError());
+    if (!file_.Close()) throw WriteFailure(kCannotWriteFile, shown_, GetLastError());
     std::wstring().swap(shown_);
   }
 
@@ -63,10 +64,7 @@ WorkingFolder::WorkingFolder(std::wstring target, size_t volumeLength)
   const DWORD ours = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN;
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & ours) != ours) return;
   if (!win::RemoveTree(path_)) {
-    throw Failure(Failure::Kind::Write,
-                  win::Utf8(L"Cílovou složku nelze použít: " + Shown(WithoutPrefix(path_)) +
-                            L" z přerušeného rozbalování obsahuje odkazy nebo soubory, které nelze bezpečně "
-                            L"odstranit; odstraňte ji."));
+    throw Failure(Failure::Kind::Write, StaleWorkingFolderRefusal(Shown(WithoutPrefix(path_))));
   }
 }
 
@@ -79,9 +77,9 @@ void WorkingFolder::MakeTarget() {
     const bool volume = path.size() <= volumeLength_;
     const DWORD attributes = GetFileAttributesW((volume ? path + L"\\" : path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) break;
-    if (volume) throw WriteFailure(L"Složku nelze založit:", WithoutPrefix(path), GetLastError());
+    if (volume) throw WriteFailure(kCannotMakeFolder, WithoutPrefix(path), GetLastError());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-      throw WriteFailure(L"Složku nelze založit:", WithoutPrefix(path), ERROR_ALREADY_EXISTS);
+      throw WriteFailure(kCannotMakeFolder, WithoutPrefix(path), ERROR_ALREADY_EXISTS);
     }
     missing.push_back(path);
     path.resize(path.rfind(L'\\'));
@@ -90,7 +88,7 @@ void WorkingFolder::MakeTarget() {
     if (CreateDirectoryW(made->c_str(), nullptr)) {
       madeTarget_.push_back(*made);
     } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
-      throw WriteFailure(L"Složku nelze založit:", WithoutPrefix(*made), GetLastError());
+      throw WriteFailure(kCannotMakeFolder, WithoutPrefix(*made), GetLastError());
     }
   }
 }
@@ -104,7 +102,7 @@ void WorkingFolder::Make() {
   if (made_) return;
   MakeTarget();
   if (!CreateDirectoryW(path_.c_str(), nullptr)) {
-    throw WriteFailure(L"Složku nelze založit:", WithoutPrefix(path_), GetLastError());
+    throw WriteFailure(kCannotMakeFolder, WithoutPrefix(path_), GetLastError());
   }
   made_ = true;
   SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_HIDDEN);
@@ -128,7 +126,7 @@ std::string WorkingFolder::Reach(const std::vector<std::string>& parts, size_t c
       bool isFolder = false;
       uint64_t size = 0;
       if (!Exists(error) || !FoundName(folder, name, isFolder, size)) {
-        throw WriteFailure(L"Složku nelze založit:", WithoutPrefix(folder), error);
+        throw WriteFailure(kCannotMakeFolder, WithoutPrefix(folder), error);
       }
       // An earlier entry of the archive made it: it is this folder, or the later entry wins.
       switch (RepeatOf(parts[i], win::Utf8(name), true, isFolder)) {
@@ -144,7 +142,7 @@ std::string WorkingFolder::Reach(const std::vector<std::string>& parts, size_t c
           bytes_ -= std::min(bytes_, size);
           if (!SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL) || !DeleteFileW(folder.c_str()) ||
               !CreateDirectoryW(folder.c_str(), nullptr)) {
-            throw WriteFailure(L"Složku nelze založit:", WithoutPrefix(folder), GetLastError());
+            throw WriteFailure(kCannotMakeFolder, WithoutPrefix(folder), GetLastError());
           }
           break;
         case Repeat::Same: break;
@@ -205,7 +203,7 @@ std::unique_ptr<OutputFile> WorkingFolder::Create(const std::vector<std::string>
     bool isFolder = false;
     uint64_t old = 0;
     if (!(Exists(error) || error == ERROR_ACCESS_DENIED) || !FoundName(path, name, isFolder, old)) {
-      throw WriteFailure(L"Soubor nelze založit:", shown, error);
+      throw WriteFailure(kCannotMakeFile, shown, error);
     }
     switch (RepeatOf(parts.back(), win::Utf8(name), false, isFolder)) {
       case Repeat::OtherName: {
@@ -229,7 +227,7 @@ std::unique_ptr<OutputFile> WorkingFolder::Create(const std::vector<std::string>
         break;
     }
     file = open(CREATE_ALWAYS);
-    if (file == INVALID_HANDLE_VALUE) throw WriteFailure(L"Soubor nelze založit:", shown, GetLastError());
+    if (file == INVALID_HANDLE_VALUE) throw WriteFailure(kCannotMakeFile, shown, GetLastError());
   }
   ++files_;
   bytes_ += size;

@@ -1,5 +1,6 @@
 #include "io_error.h"
 #include "app_title.h"
+#include "texts.h"
 
 #include <gtest/gtest.h>
 

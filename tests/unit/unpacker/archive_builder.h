@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "extract.h"
+#include "messages.h"
 #include "path_rules.h"
 
 namespace unpacker::testing {

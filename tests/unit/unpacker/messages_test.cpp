@@ -72,4 +72,11 @@ TEST(Messages, LinesAreBrokenAtBlanksOnly) {
   for (const auto& c : cases) EXPECT_EQ(unpacker::WrappedLines(c.text, c.width), c.lines) << c.text << " / " << c.width;
 }
 
+// The console side only prints these: a stored name is escaped here, so it cannot steer the console.
+TEST(Messages, ConsoleLinesEscapeStoredNamesAndReadAmountsAsCzech) {
+  EXPECT_EQ(unpacker::RefusedLine("docs/\xE2\x80\xAEtxt.exe", unpacker::kRefusedLink),
+            "Odmítnuto: docs/\\u202Etxt.exe (odkazy se nerozbalují)");
+  EXPECT_EQ(unpacker::SummaryLine(3, 1536, "C:\\Hry\\", 412), "Rozbaleno souborů: 3 (1,5 kB) do C:\\Hry\\ za 0,4 s.");
+}
+
 }  // namespace

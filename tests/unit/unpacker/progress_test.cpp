@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "messages.h"
+
 namespace {
 
 using unpacker::ProgressState;

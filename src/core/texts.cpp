@@ -1,0 +1,40 @@
+#include "texts.h"
+
+#include "text.h"
+
+namespace core {
+
+// Escapes here, UTF-8 in the tests: the two must agree.
+const wchar_t kDriveErrorText[] = L"Neplatn\u00e9 jm\u00e9no disku";  // Neplatné jméno disku
+const wchar_t kDriveErrorCaption[] = L"Error";
+
+std::wstring IoErrorText(unsigned long code) {
+  switch (code) {
+    case 2: return L"File not found";
+    case 3: return L"Invalid filename";
+    case 4: return L"Too many open files";
+    case 5: return L"File access denied";
+    case 100: return L"Read beyond end of file";
+    case 101: return L"Disk full";
+    case 106: return L"Invalid numeric input";
+    default: return L"I/O error " + DecimalText(static_cast<long long>(code));
+  }
+}
+
+const wchar_t kUnknownSystemError[] = L"Error ";
+
+const wchar_t kUnknownFailure[] = L"Unknown failure";
+
+const wchar_t kNoSourceFolder[] = L"Nelze zjistit složku, ze které byla instalace spuštěna";
+
+std::wstring CannotStartText(const std::wstring& program, const std::wstring& reason) {
+  return L"Nelze spustit " + program + L".\n" + reason;
+}
+
+std::wstring TargetNeedsFullPathText(const std::wstring& program, const std::wstring& target) {
+  return L"Nelze spustit " + program + L".\nCílová složka " + target +
+         L" je zadána vůči pracovní složce, jejíž cesta je pro spuštění programu příliš "
+         L"dlouhá. Zadejte cílovou složku celou cestou, například D:\\Hry.";
+}
+
+}  // namespace core
