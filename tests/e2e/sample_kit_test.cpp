@@ -76,8 +76,15 @@ TEST_F(SampleKit, InstallsTheSampleProductByteForByteIntoAFreshFolderWithABlank)
   // and has ended: a key alone closes it.
   EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == console; }, 5s))
       << "the console is not in front; the foreground window is of class " << Utf8(ClassOf(GetForegroundWindow()));
-  PressKeys({VK_RETURN});
-  EXPECT_EQ(WaitForExit(unpacker.get()), 0u) << "the unpacker's exit code";
+  // It empties its input before it asks, so that keys pressed while it worked do not count; a key
+  // that came too early under a slow machine is pressed again.
+  std::optional<DWORD> exitCode;
+  WaitUntil([&] {
+    PressKeys({VK_RETURN});
+    exitCode = WaitForExit(unpacker.get(), 1s * kSlowdown);
+    return exitCode.has_value();
+  });
+  EXPECT_EQ(exitCode, 0u) << "the unpacker's exit code";
 
   const std::map<std::wstring, std::string> installed = FilesBelow(target);
   EXPECT_EQ(installed, product);
