@@ -31,7 +31,7 @@ void Launch(const std::wstring& program, std::wstring commandLine, const std::ws
     throw ui::EOSError(L"Nelze spustit " + program + L".\n" + win::SystemErrorText(error), error);
   }
   // Nothing waits for it.
-  const ui::KernelHandle thread(process.hThread), started(process.hProcess);
+  const win::KernelHandle thread(process.hThread), started(process.hProcess);
 }
 
 }  // namespace

@@ -52,23 +52,23 @@ bool HasAll(HDC dc, HFONT font, const std::wstring& text) { return !AnySet(Lacks
 void FontFallback::AddFace(const wchar_t* name) {
   for (const Face& face : faces_)
     if (face.name == name) return;
-  faces_.push_back({name, GdiObject()});
+  faces_.push_back({name, win::GdiObject()});
 }
 
 // The faces the system links to a face for the letters it lacks ("FILE.TTC,Face[,scaling]" each).
 void FontFallback::AddLinkedFaces(const wchar_t* face) {
-  HKEY key = nullptr;
+  HKEY opened = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink", 0,
-                    KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+                    KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
     return;
+  const win::RegistryKey key(opened);
   DWORD type = 0, size = 0;
   std::wstring links;
-  if (RegQueryValueExW(key, face, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_MULTI_SZ) {
+  if (RegQueryValueExW(key.get(), face, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_MULTI_SZ) {
     links.assign(size / sizeof(wchar_t) + 2, L'\0');  // room for the terminators a value may lack
-    if (RegQueryValueExW(key, face, nullptr, nullptr, reinterpret_cast<BYTE*>(&links[0]), &size) != ERROR_SUCCESS)
+    if (RegQueryValueExW(key.get(), face, nullptr, nullptr, reinterpret_cast<BYTE*>(&links[0]), &size) != ERROR_SUCCESS)
       links.clear();
   }
-  RegCloseKey(key);
   for (const wchar_t* link = links.c_str(); *link; link += wcslen(link) + 1) {
     const std::wstring entry = link;
     const size_t comma = entry.find(L',');

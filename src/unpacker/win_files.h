@@ -11,8 +11,6 @@
 
 namespace unpacker::win32 {
 
-using win::Handle;
-
 // A path or name for a message: nothing in it can steer the console.
 std::wstring Shown(const std::wstring& path);
 
