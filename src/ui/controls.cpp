@@ -188,7 +188,7 @@ namespace {
 // The pixels a text inks in a font, drawn in black and white so that no smoothing counts.
 int InkOf(HFONT font, const std::wstring& text) {
   const win::MemoryDC dc(CreateCompatibleDC(nullptr));
-  Selected selectedFont(dc.get(), font);
+  win::Selected selectedFont(dc.get(), font);
   SIZE size{};
   GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
   const int width = size.cx + size.cy;  // room for what leans or hangs past the advance
@@ -200,7 +200,7 @@ int InkOf(HFONT font, const std::wstring& text) {
   const win::GdiObject bitmap(
       CreateDIBSection(dc.get(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap || !bits) return 0;
-  Selected selectedBitmap(dc.get(), bitmap.get());
+  win::Selected selectedBitmap(dc.get(), bitmap.get());
   PatBlt(dc.get(), 0, 0, width, size.cy, WHITENESS);
   SetBkMode(dc.get(), TRANSPARENT);
   SetTextColor(dc.get(), RGB(0, 0, 0));
@@ -222,7 +222,7 @@ void TLabel::MakeFont() {
   TEXTMETRICW metrics{};
   {
     win::WindowDC screen(nullptr);
-    Selected selected(screen, Font());
+    win::Selected selected(screen, Font());
     GetTextMetricsW(screen, &metrics);
   }
   // A bitmap face's bold is thicker: the system emboldens it. An outline face's bold may draw its
@@ -237,7 +237,7 @@ void TLabel::MakeFont() {
 // The text's extent in its font, the overstrike's pixels included.
 SIZE TLabel::TextExtent() const {
   win::WindowDC screen(nullptr);
-  Selected selected(screen, Font());
+  win::Selected selected(screen, Font());
   RECT extent{0, 0, 0, 0};
   DrawTextW(screen, caption_.c_str(), static_cast<int>(caption_.size()), &extent, DT_CALCRECT | DT_SINGLELINE);
   return {extent.right + overstrike_, extent.bottom};
@@ -258,7 +258,7 @@ void TLabel::Loaded() {
 
 void TLabel::Paint(HDC dc) const {
   RECT r{bounds_.left, bounds_.top, bounds_.left + bounds_.width, bounds_.top + bounds_.height};
-  Selected selected(dc, Font());
+  win::Selected selected(dc, Font());
   SetBkMode(dc, transparent_ ? TRANSPARENT : OPAQUE);
   SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
   SetTextColor(dc, Owner().FontColor());
@@ -355,7 +355,7 @@ void TSpeedButton::PaintButton(HDC dc) const {
       FrameRect(dc, &frame, static_cast<HBRUSH>(brush.get()));
   }
   if (down_) OffsetRect(&r, pixel, pixel);
-  Selected selected(dc, Owner().Font());
+  win::Selected selected(dc, Owner().Font());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, IsWindowEnabled(Handle()) ? Owner().FontColor() : GetSysColor(COLOR_GRAYTEXT));
   DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);

@@ -6,19 +6,6 @@
 
 namespace ui {
 
-// Selects a GDI object into a DC for the scope.
-class Selected {
- public:
-  Selected(HDC dc, HGDIOBJ obj) : dc_(dc), old_(SelectObject(dc, obj)) {}
-  ~Selected() { SelectObject(dc_, old_); }
-  Selected(const Selected&) = delete;
-  Selected& operator=(const Selected&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
-
 // Restores the DC's state, clipping included, at the end of the scope.
 class SavedDC {
  public:

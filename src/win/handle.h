@@ -1,7 +1,8 @@
 #pragma once
 // Owners of Windows handles, so that nothing is freed by hand. Each kind's traits say what "none"
 // is and how it is closed; traits that are never used cost nothing, so a program that owns only
-// kernel handles imports nothing from user32 or gdi32 for them.
+// kernel handles imports nothing from user32 or gdi32 for them. Beside them, the scopes of a DC
+// that are undone by another call than a close: a window's DC, an object selected into a DC.
 #include <windows.h>
 
 #include <utility>
@@ -110,6 +111,20 @@ class WindowDC {
  private:
   HWND hwnd_;
   HDC dc_;
+};
+
+// Selects a GDI object into a DC for the scope; what it replaced comes back at the end, so the
+// object can be deleted after.
+class Selected {
+ public:
+  Selected(HDC dc, HGDIOBJ obj) : dc_(dc), old_(SelectObject(dc, obj)) {}
+  ~Selected() { SelectObject(dc_, old_); }
+  Selected(const Selected&) = delete;
+  Selected& operator=(const Selected&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
 };
 
 }  // namespace win

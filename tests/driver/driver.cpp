@@ -87,13 +87,6 @@ std::wstring WithoutAccelerator(std::wstring text) {
   return text;
 }
 
-struct Selection {
-  HDC dc;
-  HGDIOBJ old;
-  Selection(HDC dc, HGDIOBJ object) : dc(dc), old(SelectObject(dc, object)) {}
-  ~Selection() { SelectObject(dc, old); }
-};
-
 // The pixels of a bitmap, top row first.
 std::vector<COLORREF> PixelsOf(HDC dc, HGDIOBJ bitmap, int width, int height) {
   BITMAPINFO info{};
@@ -122,7 +115,7 @@ bool ShowsErrorIcon(HWND iconControl) {
   const win::MemoryDC memory(CreateCompatibleDC(screen));
   const win::GdiObject bitmap(CreateCompatibleBitmap(screen, size, size));
   {
-    Selection selected(memory.get(), bitmap.get());
+    const win::Selected selected(memory.get(), bitmap.get());
     const RECT all{0, 0, size, size};
     const win::GdiObject background(CreateSolidBrush(shown.At(0, 0)));
     FillRect(memory.get(), &all, static_cast<HBRUSH>(background.get()));
@@ -462,7 +455,7 @@ Capture CaptureScreen(const RECT& rect) {
   const win::MemoryDC memory(CreateCompatibleDC(screen));
   const win::GdiObject bitmap(CreateCompatibleBitmap(screen, capture.width, capture.height));
   {
-    Selection selected(memory.get(), bitmap.get());
+    const win::Selected selected(memory.get(), bitmap.get());
     if (!BitBlt(memory.get(), 0, 0, capture.width, capture.height, screen, rect.left, rect.top, SRCCOPY))
       FailWithError("BitBlt");
   }

@@ -412,18 +412,11 @@ win::GdiObject FontAt96Dpi(const std::wstring& face, int weight = FW_NORMAL) {
   return FontOfHeight(face, -11, weight);
 }
 
-struct Selection {
-  HDC dc;
-  HGDIOBJ old;
-  Selection(HDC into, const win::GdiObject& object) : dc(into), old(SelectObject(into, object.get())) {}
-  ~Selection() { SelectObject(dc, old); }
-};
-
 // A text's width in the window font at 96 pixels per inch, as this process sees the font.
 int TextWidth(const std::wstring& text, int weight) {
   const win::GdiObject font = FontAt96Dpi(L"MS Sans Serif", weight);
   const win::WindowDC screen(nullptr);
-  const Selection selected(screen, font);
+  const win::Selected selected(screen, font.get());
   SIZE size{};
   GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
   return size.cx;
@@ -738,7 +731,7 @@ std::vector<std::wstring> FacesWithGlyphsFor(const std::wstring& text) {
   std::vector<std::wstring> faces;
   for (const std::wstring& face : AllFaces()) {
     const win::GdiObject font = FontAt96Dpi(face);
-    const Selection selected(screen, font);
+    const win::Selected selected(screen, font.get());
     wchar_t chosen[LF_FACESIZE] = L"";
     GetTextFaceW(screen, LF_FACESIZE, chosen);
     std::vector<WORD> glyphs(text.size());
@@ -756,7 +749,7 @@ std::vector<std::wstring> FacesWithGlyphsFor(const std::wstring& text) {
 Capture DrawnText(const std::wstring& face, const std::wstring& text, int fontHeight = -11, int weight = FW_NORMAL) {
   const win::MemoryDC memory(CreateCompatibleDC(win::WindowDC(nullptr)));
   const win::GdiObject font = FontOfHeight(face, fontHeight, weight);
-  const Selection selectedFont(memory.get(), font);
+  const win::Selected selectedFont(memory.get(), font.get());
   SIZE size{};
   GetTextExtentPoint32W(memory.get(), text.c_str(), static_cast<int>(text.size()), &size);
   const int width = size.cx + 8, height = size.cy + 8;
@@ -765,7 +758,7 @@ Capture DrawnText(const std::wstring& face, const std::wstring& text, int fontHe
   void* bits = nullptr;
   const win::GdiObject bitmap(CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap) throw std::runtime_error("CreateDIBSection failed");
-  const Selection selectedBitmap(memory.get(), bitmap);
+  const win::Selected selectedBitmap(memory.get(), bitmap.get());
   RECT all{0, 0, width, height};
   FillRect(memory.get(), &all, GetSysColorBrush(COLOR_WINDOW));
   SetBkMode(memory.get(), TRANSPARENT);
