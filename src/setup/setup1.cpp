@@ -32,7 +32,7 @@ void Launch(const std::wstring& program, std::wstring commandLine, const std::ws
     throw ui::EOSError(core::CannotStartText(program, win::SystemErrorText(error, core::kUnknownSystemError)), error);
   }
   // Nothing waits for it.
-  const ui::KernelHandle thread(process.hThread), started(process.hProcess);
+  const win::KernelHandle thread(process.hThread), started(process.hProcess);
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ class TApplication : public TObject {
 
   HINSTANCE instance_;
   std::wstring title_;
-  IconHandle bigIcon_, smallIcon_;
-  WindowHandle handle_;
+  win::IconHandle bigIcon_, smallIcon_;
+  win::WindowHandle handle_;
   std::vector<std::unique_ptr<TForm>> forms_;
   bool comInitialized_ = false;
   bool tornDown_ = false;

@@ -187,8 +187,8 @@ namespace {
 
 // The pixels a text inks in a font, drawn in black and white so that no smoothing counts.
 int InkOf(HFONT font, const std::wstring& text) {
-  const MemoryDC dc(CreateCompatibleDC(nullptr));
-  Selected selectedFont(dc.get(), font);
+  const win::MemoryDC dc(CreateCompatibleDC(nullptr));
+  win::Selected selectedFont(dc.get(), font);
   SIZE size{};
   GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
   const int width = size.cx + size.cy;  // room for what leans or hangs past the advance
@@ -197,10 +197,10 @@ int InkOf(HFONT font, const std::wstring& text) {
     RGBQUAD colors[2];
   } info{{sizeof(BITMAPINFOHEADER), width, -size.cy, 1, 1, BI_RGB, 0, 0, 0, 2, 2}, {{0, 0, 0, 0}, {255, 255, 255, 0}}};
   void* bits = nullptr;
-  const GdiObject bitmap(
+  const win::GdiObject bitmap(
       CreateDIBSection(dc.get(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap || !bits) return 0;
-  Selected selectedBitmap(dc.get(), bitmap.get());
+  win::Selected selectedBitmap(dc.get(), bitmap.get());
   PatBlt(dc.get(), 0, 0, width, size.cy, WHITENESS);
   SetBkMode(dc.get(), TRANSPARENT);
   SetTextColor(dc.get(), RGB(0, 0, 0));
@@ -221,8 +221,8 @@ void TLabel::MakeFont() {
   ownFont_ = Owner().CreateWindowFont(FW_BOLD);
   TEXTMETRICW metrics{};
   {
-    WindowDC screen(nullptr);
-    Selected selected(screen, Font());
+    win::WindowDC screen(nullptr);
+    win::Selected selected(screen, Font());
     GetTextMetricsW(screen, &metrics);
   }
   // A bitmap face's bold is thicker: the system emboldens it. An outline face's bold may draw its
@@ -236,8 +236,8 @@ void TLabel::MakeFont() {
 
 // The text's extent in its font, the overstrike's pixels included.
 SIZE TLabel::TextExtent() const {
-  WindowDC screen(nullptr);
-  Selected selected(screen, Font());
+  win::WindowDC screen(nullptr);
+  win::Selected selected(screen, Font());
   RECT extent{0, 0, 0, 0};
   DrawTextW(screen, caption_.c_str(), static_cast<int>(caption_.size()), &extent, DT_CALCRECT | DT_SINGLELINE);
   return {extent.right + overstrike_, extent.bottom};
@@ -258,7 +258,7 @@ void TLabel::Loaded() {
 
 void TLabel::Paint(HDC dc) const {
   RECT r{bounds_.left, bounds_.top, bounds_.left + bounds_.width, bounds_.top + bounds_.height};
-  Selected selected(dc, Font());
+  win::Selected selected(dc, Font());
   SetBkMode(dc, transparent_ ? TRANSPARENT : OPAQUE);
   SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
   SetTextColor(dc, Owner().FontColor());
@@ -350,12 +350,12 @@ void TSpeedButton::PaintButton(HDC dc) const {
   // Without the picture nothing but the caption would tell where the button is: at rest a frame in
   // the text's colour.
   if (edges.empty() && Owner().SchemeColoursOnly()) {
-    const GdiObject brush(CreateSolidBrush(Owner().FontColor()));
+    const win::GdiObject brush(CreateSolidBrush(Owner().FontColor()));
     for (int i = 0; i < pixel; ++i, InflateRect(&frame, -1, -1))
       FrameRect(dc, &frame, static_cast<HBRUSH>(brush.get()));
   }
   if (down_) OffsetRect(&r, pixel, pixel);
-  Selected selected(dc, Owner().Font());
+  win::Selected selected(dc, Owner().Font());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, IsWindowEnabled(Handle()) ? Owner().FontColor() : GetSysColor(COLOR_GRAYTEXT));
   DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -473,7 +473,7 @@ std::wstring TEdit::Text() const {
 // shown in a face that has them.
 LRESULT TEdit::Notify(UINT msg, WPARAM wParam, LPARAM) {
   if (msg == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
-    WindowDC dc(Handle());
+    win::WindowDC dc(Handle());
     const HFONT font = Owner().FontFor(dc, Text());
     if (reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)) != font)
       SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);

@@ -79,7 +79,7 @@ class TControl : public TObject {
   std::wstring name_;
   int tabOrder_ = -1;
   int id_ = 0;
-  WindowHandle handle_;
+  win::WindowHandle handle_;
   WNDPROC originalProc_ = nullptr;
 };
 
@@ -116,7 +116,7 @@ class TLabel : public TControl {
   bool parentFont_ = true;
   bool bold_ = false;
   bool transparent_ = false;
-  GdiObject ownFont_;
+  win::GdiObject ownFont_;
   int overstrike_ = 0;  // pixels the text is drawn again to the right, to embolden it
 };
 

@@ -41,10 +41,10 @@ void CheckIsFolder(const std::wstring& path) {
 std::vector<core::Subfolder> Subfolders(const std::wstring& folder) {
   std::vector<core::Subfolder> subfolders;
   const std::wstring path = folder + (!folder.empty() && folder.back() == L'\\' ? L"" : L"\\");
-  const HANDLE opened = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (opened == INVALID_HANDLE_VALUE) return subfolders;
-  const KernelHandle directory(opened);
+  const win::FileHandle directory(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!directory) return subfolders;
   std::vector<LONGLONG> batch(64 * 1024 / sizeof(LONGLONG));  // aligned as the entries need
   const DWORD size = static_cast<DWORD>(batch.size() * sizeof(LONGLONG));
   for (FILE_INFO_BY_HANDLE_CLASS next = FileFullDirectoryRestartInfo;
@@ -157,7 +157,7 @@ class NetworkConnections {
 
  private:
   bool loadTried_ = false;
-  LibraryHandle mpr_;
+  win::LibraryHandle mpr_;
   decltype(&WNetGetConnectionW) get_ = nullptr;
 };
 
@@ -346,7 +346,7 @@ void TDriveComboBox::CompleteEntries() {
   FillBox();
 
   // The drop-down list as wide as its widest entry, so that labels and share names show whole.
-  WindowDC dc(Handle());
+  win::WindowDC dc(Handle());
   int widest = 0;
   for (const core::DriveEntry& entry : entries_)
     widest = std::max(widest, RunsWidth(dc, entry.text, Owner().TextRuns(dc, entry.text)));

@@ -13,7 +13,7 @@ namespace {
 std::vector<char> Lacks(HDC dc, HFONT font, const std::wstring& text) {
   std::vector<char> lacks(text.size(), false);
   const auto asked = [](wchar_t c) { return c >= L' ' && (c < 0xD800 || c > 0xDFFF); };
-  Selected selected(dc, font);
+  win::Selected selected(dc, font);
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
   if (!(metrics.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE))) {
@@ -52,23 +52,23 @@ bool HasAll(HDC dc, HFONT font, const std::wstring& text) { return !AnySet(Lacks
 void FontFallback::AddFace(const wchar_t* name) {
   for (const Face& face : faces_)
     if (face.name == name) return;
-  faces_.push_back({name, GdiObject()});
+  faces_.push_back({name, win::GdiObject()});
 }
 
 // The faces the system links to a face for the letters it lacks ("FILE.TTC,Face[,scaling]" each).
 void FontFallback::AddLinkedFaces(const wchar_t* face) {
-  HKEY key = nullptr;
+  HKEY opened = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink", 0,
-                    KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+                    KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
     return;
+  const win::RegistryKey key(opened);
   DWORD type = 0, size = 0;
   std::wstring links;
-  if (RegQueryValueExW(key, face, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_MULTI_SZ) {
+  if (RegQueryValueExW(key.get(), face, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_MULTI_SZ) {
     links.assign(size / sizeof(wchar_t) + 2, L'\0');  // room for the terminators a value may lack
-    if (RegQueryValueExW(key, face, nullptr, nullptr, reinterpret_cast<BYTE*>(&links[0]), &size) != ERROR_SUCCESS)
+    if (RegQueryValueExW(key.get(), face, nullptr, nullptr, reinterpret_cast<BYTE*>(&links[0]), &size) != ERROR_SUCCESS)
       links.clear();
   }
-  RegCloseKey(key);
   for (const wchar_t* link = links.c_str(); *link; link += wcslen(link) + 1) {
     const std::wstring entry = link;
     const size_t comma = entry.find(L',');
@@ -153,7 +153,7 @@ namespace {
 std::vector<int> Extents(HDC dc, const std::wstring& text, const TextRun& run) {
   std::vector<int> extents(run.length);
   SIZE size{};
-  Selected selected(dc, run.font);
+  win::Selected selected(dc, run.font);
   GetTextExtentExPointW(dc, text.c_str() + run.begin, static_cast<int>(run.length), 0, nullptr, extents.data(),
                         &size);
   return extents;
@@ -170,7 +170,7 @@ int RunsWidth(HDC dc, const std::wstring& text, const std::vector<TextRun>& runs
 
 void DrawRuns(HDC dc, HFONT base, const std::wstring& text, const std::vector<TextRun>& runs, const RECT& r) {
   if (runs.size() == 1 && runs.front().font == base) {
-    Selected selected(dc, base);
+    win::Selected selected(dc, base);
     RECT box = r;
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
@@ -179,7 +179,7 @@ void DrawRuns(HDC dc, HFONT base, const std::wstring& text, const std::vector<Te
   // One baseline for all, the fonts' tallest line centred as DrawText centres one.
   int ascent = 0, descent = 0;
   for (const TextRun& run : runs) {
-    Selected selected(dc, run.font);
+    win::Selected selected(dc, run.font);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     ascent = std::max(ascent, static_cast<int>(metrics.tmAscent));
@@ -189,7 +189,7 @@ void DrawRuns(HDC dc, HFONT base, const std::wstring& text, const std::vector<Te
   const wchar_t ellipsis[] = L"...";
   SIZE ellipsisSize{};
   {
-    Selected selected(dc, base);
+    win::Selected selected(dc, base);
     GetTextExtentPoint32W(dc, ellipsis, 3, &ellipsisSize);
   }
   const bool cut = RunsWidth(dc, text, runs) > r.right - r.left;
@@ -202,13 +202,13 @@ void DrawRuns(HDC dc, HFONT base, const std::wstring& text, const std::vector<Te
     const std::vector<int> extents = Extents(dc, text, run);
     size_t fits = 0;
     while (fits < run.length && x + extents[fits] <= limit) ++fits;
-    Selected selected(dc, run.font);
+    win::Selected selected(dc, run.font);
     TextOutW(dc, x, baseline, text.c_str() + run.begin, static_cast<int>(fits));
     x += fits ? extents[fits - 1] : 0;
     if (fits < run.length) break;
   }
   if (cut) {
-    Selected selected(dc, base);
+    win::Selected selected(dc, base);
     TextOutW(dc, x, baseline, ellipsis, 3);
   }
 }

@@ -30,7 +30,7 @@ class FontFallback {
  private:
   struct Face {
     std::wstring name;
-    GdiObject font;  // made when first tried
+    win::GdiObject font;  // made when first tried
   };
   void FindFaces(HDC dc, const wchar_t* baseFace);
   void AddFace(const wchar_t* name);  // unless there already

@@ -24,7 +24,7 @@ std::wstring Upper(std::wstring text) {
 // The face the system gives for a font: empty when that font could not be made.
 std::wstring FaceOf(HDC dc, HGDIOBJ font) {
   wchar_t face[LF_FACESIZE] = L"";
-  Selected selected(dc, font);
+  win::Selected selected(dc, font);
   GetTextFaceW(dc, LF_FACESIZE, face);
   return face;
 }
@@ -32,7 +32,7 @@ std::wstring FaceOf(HDC dc, HGDIOBJ font) {
 // The height of "0" in the font, the measure the layout is scaled by.
 int TextHeightOf(HDC dc, HGDIOBJ font) {
   SIZE zero{};
-  Selected selected(dc, font);
+  win::Selected selected(dc, font);
   GetTextExtentPoint32W(dc, L"0", 1, &zero);
   return zero.cy;
 }
@@ -166,7 +166,7 @@ TNotifyEvent TForm::Handler(const core::LayoutProperty& p) {
 }
 
 bool TForm::MakeFont() {
-  WindowDC screen(nullptr);
+  win::WindowDC screen(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   fontHeight_ = core::ScaleValue(designFontHeight_, dpi, designPixelsPerInch_);
   // The texts are Czech, and a bitmap face draws only the letters of the character set it is made
@@ -189,7 +189,7 @@ bool TForm::MakeFont() {
   if (!core::TextHeightFits(textHeight, designTextHeight_, dpi, designPixelsPerInch_)) {
     for (const wchar_t* face : {L"Microsoft Sans Serif", L"Tahoma"}) {
       const std::wstring bitmapFace = std::exchange(fontName_, face);
-      GdiObject scalable = CreateWindowFont(FW_NORMAL);
+      win::GdiObject scalable = CreateWindowFont(FW_NORMAL);
       if (lstrcmpiW(FaceOf(screen, scalable.get()).c_str(), face) == 0) {
         font_ = std::move(scalable);
         textHeight = TextHeightOf(screen, font_.get());
@@ -202,10 +202,10 @@ bool TForm::MakeFont() {
   return lstrcmpiW(FaceOf(screen, font_.get()).c_str(), designFace.c_str()) != 0;
 }
 
-GdiObject TForm::CreateWindowFont(int weight) const {
-  return GdiObject(CreateFontW(fontHeight_, 0, 0, 0, weight, FALSE, FALSE, FALSE, charset_,
-                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                               DEFAULT_PITCH | FF_DONTCARE, fontName_.c_str()));
+win::GdiObject TForm::CreateWindowFont(int weight) const {
+  return win::GdiObject(CreateFontW(fontHeight_, 0, 0, 0, weight, FALSE, FALSE, FALSE, charset_,
+                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                    DEFAULT_PITCH | FF_DONTCARE, fontName_.c_str()));
 }
 
 void TForm::CreateWindowHandle(const std::wstring& className) {
@@ -333,7 +333,7 @@ void TForm::PaintBackground(HDC dc, POINT origin, const TControl* upTo) const {
   SetViewportOrgEx(dc, -origin.x, -origin.y, &oldOrigin);
   RECT client;
   GetClientRect(Handle(), &client);
-  GdiObject brush(CreateSolidBrush(color_.Get()));
+  win::GdiObject brush(CreateSolidBrush(color_.Get()));
   FillRect(dc, &client, static_cast<HBRUSH>(brush.get()));
   for (const auto& control : controls_) {
     if (control.get() == upTo) break;

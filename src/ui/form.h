@@ -55,7 +55,7 @@ class TForm : public TObject {
   HFONT FontFor(HDC dc, const std::wstring& text) const { return fallback_.For(dc, Font(), text); }
   std::vector<TextRun> TextRuns(HDC dc, const std::wstring& text) const { return fallback_.Runs(dc, Font(), text); }
   // The window font on this display in the given weight (FW_NORMAL is the window's own).
-  GdiObject CreateWindowFont(int weight) const;
+  win::GdiObject CreateWindowFont(int weight) const;
   COLORREF FontColor() const { return fontColor_.Get(); }
   // The window drawn in its colour scheme's colours alone, without pictures: high contrast is on,
   // or the scheme's text colour does not stand out from a picture. Followed as the scheme changes.
@@ -100,7 +100,7 @@ class TForm : public TObject {
   static LRESULT CALLBACK StaticWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
   TApplication& application_;
-  WindowHandle handle_;
+  win::WindowHandle handle_;
   struct FieldBinding {
     const wchar_t* name;
     void* field;  // a pointer to the derived form's Control* member
@@ -130,7 +130,7 @@ class TForm : public TObject {
   int designTextHeight_ = 13;
   TNotifyEvent onCreate_, onDestroy_;
 
-  GdiObject font_;
+  win::GdiObject font_;
   mutable FontFallback fallback_;
   int textHeight_ = 0;  // of "0" in the window font
   int scaleNumerator_ = 1, scaleDenominator_ = 1;

@@ -6,18 +6,17 @@ BufferedPaint::BufferedPaint(HDC target, int width, int height)
     : target_(target),
       memory_(CreateCompatibleDC(target)),
       bitmap_(CreateCompatibleBitmap(target, width, height)),
-      old_(SelectObject(memory_, bitmap_.get())),
+      old_(SelectObject(memory_.get(), bitmap_.get())),
       width_(width),
       height_(height) {}
 
 BufferedPaint::~BufferedPaint() {
-  BitBlt(target_, 0, 0, width_, height_, memory_, 0, 0, SRCCOPY);
-  SelectObject(memory_, old_);
-  DeleteDC(memory_);
+  BitBlt(target_, 0, 0, width_, height_, memory_.get(), 0, 0, SRCCOPY);
+  SelectObject(memory_.get(), old_);
 }
 
-LibraryHandle LoadSystemLibrary(const wchar_t* name) {
-  return LibraryHandle(LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+win::LibraryHandle LoadSystemLibrary(const wchar_t* name) {
+  return win::LibraryHandle(LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
 }
 
 namespace {
@@ -53,7 +52,7 @@ LRESULT CALLBACK CentreMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 int MessageBoxOnScreen(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
-  const HookHandle centre(SetWindowsHookExW(WH_CBT, CentreMessageBoxes, nullptr, GetCurrentThreadId()));
+  const win::HookHandle centre(SetWindowsHookExW(WH_CBT, CentreMessageBoxes, nullptr, GetCurrentThreadId()));
   return MessageBoxW(owner, text, caption, type);
 }
 

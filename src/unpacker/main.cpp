@@ -24,7 +24,6 @@
 namespace {
 
 using unpacker::Failure;
-using unpacker::win32::Handle;
 using unpacker::win32::Shown;
 using unpacker::win32::SystemMessage;
 using unpacker::win32::TargetFolder;
@@ -162,7 +161,7 @@ class ArchiveFile : public unpacker::ByteSource {
       : path_(path),
         file_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {
-    if (file_.get() == INVALID_HANDLE_VALUE) throw Failed(unpacker::kCannotOpenArchive);
+    if (!file_) throw Failed(unpacker::kCannotOpenArchive);
     LARGE_INTEGER size;
     if (GetFileSizeEx(file_.get(), &size)) size_ = static_cast<uint64_t>(size.QuadPart);
   }
@@ -194,7 +193,7 @@ class ArchiveFile : public unpacker::ByteSource {
   }
 
   std::wstring path_;
-  Handle file_;
+  win::FileHandle file_;
   std::atomic<uint64_t> read_{0};  // in this reading, by the thread that inflates; for the progress
   uint64_t size_ = 0;
 };

@@ -22,7 +22,7 @@ class Locked {
 
 InflatingAhead::InflatingAhead(ByteSource& source) : stream_(source) {
   // Without a thread of its own the reader inflates as it reads.
-  thread_ = CreateThread(nullptr, 0, Work, this, 0, nullptr);
+  thread_.reset(CreateThread(nullptr, 0, Work, this, 0, nullptr));
 }
 
 InflatingAhead::~InflatingAhead() {
@@ -32,8 +32,7 @@ InflatingAhead::~InflatingAhead() {
     stopping_ = true;
   }
   WakeAllConditionVariable(&changed_);
-  WaitForSingleObject(thread_, INFINITE);
-  CloseHandle(thread_);
+  WaitForSingleObject(thread_.get(), INFINITE);
 }
 
 DWORD WINAPI InflatingAhead::Work(void* self) {

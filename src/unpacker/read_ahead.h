@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include <win/handle.h>
+
 #include "archive.h"
 
 namespace unpacker {
@@ -45,7 +47,7 @@ class InflatingAhead : public TarBytes {
   bool stopping_ = false; // the reader has gone
   std::exception_ptr failure_;
   size_t offset_ = 0;     // read of the current block
-  HANDLE thread_ = nullptr;
+  win::KernelHandle thread_;
 };
 
 // Each reading of the archive inflates ahead on a thread of its own.

@@ -3,8 +3,7 @@
 #include <windows.h>
 #include <winternl.h>
 
-#include <memory>
-#include <type_traits>
+#include <win/handle.h>
 
 // Asked of ntdll, as advapi32 is not imported.
 extern "C" NTSTATUS NTAPI NtOpenProcessToken(HANDLE, ACCESS_MASK, PHANDLE);
@@ -15,7 +14,7 @@ namespace unpacker {
 bool RunsElevated() {
   HANDLE token;
   if (!NT_SUCCESS(NtOpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))) return false;
-  const std::unique_ptr<std::remove_pointer_t<HANDLE>, decltype(&CloseHandle)> owned(token, CloseHandle);
+  const win::KernelHandle owned(token);
   TOKEN_ELEVATION elevation{};
   ULONG size = 0;
   return NT_SUCCESS(NtQueryInformationToken(token, TokenElevation, &elevation, sizeof elevation, &size)) &&

@@ -44,10 +44,10 @@ std::wstring TrimmedParts(const std::wstring& path) {
 
 // The folder's path as the system holds it, links resolved; empty when it cannot be opened.
 std::wstring FolderFinalPath(const std::wstring& folder) {
-  const Handle handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  return handle.ok() ? win::FinalPath(handle.get()) : std::wstring();
+  const win::FileHandle handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return handle ? win::FinalPath(handle.get()) : std::wstring();
 }
 
 // Moves the working folder's contents into the target, name by name, as PlacingOf decides.
@@ -104,11 +104,12 @@ class Placement {
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return Held::MarkedLink;
     const bool folder = attributes & FILE_ATTRIBUTE_DIRECTORY;
     if (folder || (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
-      const Handle handle(CreateFileW(place.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+      const win::FileHandle handle(CreateFileW(place.c_str(), FILE_READ_ATTRIBUTES,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                               nullptr));
       BY_HANDLE_FILE_INFORMATION info{};
-      if (!handle.ok() || !win::SamePath(win::FinalPath(handle.get()), expected) ||
+      if (!handle || !win::SamePath(win::FinalPath(handle.get()), expected) ||
           !GetFileInformationByHandle(handle.get(), &info) || (!folder && info.nNumberOfLinks > 1)) {
         return Held::Foreign;
       }

@@ -32,9 +32,9 @@ std::wstring Joined(std::wstring base, const std::vector<std::string>& parts, si
 
 bool FoundName(const std::wstring& path, std::wstring& name, bool& folder, uint64_t& size) {
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
+  const win::FindHandle search(
+      FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+  if (!search) return false;
   name = found.cFileName;
   folder = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
   size = (uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;

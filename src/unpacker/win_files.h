@@ -11,8 +11,6 @@
 
 namespace unpacker::win32 {
 
-using win::Handle;
-
 // A path or name for a message, UTF-8 as messages.h takes it: nothing in it can steer the console.
 std::string Shown(const std::wstring& path);
 

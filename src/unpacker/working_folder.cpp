@@ -18,7 +18,8 @@ namespace {
 // files holds no descriptor per file; one left incomplete goes with the folder.
 class WorkingFile : public OutputFile {
  public:
-  WorkingFile(HANDLE file, std::wstring shown, uint64_t left) : file_(file), shown_(std::move(shown)), left_(left) {
+  WorkingFile(win::FileHandle file, std::wstring shown, uint64_t left)
+      : file_(std::move(file)), shown_(std::move(shown)), left_(left) {
     CloseIfWhole();
   }
 
@@ -47,7 +48,7 @@ class WorkingFile : public OutputFile {
     std::wstring().swap(shown_);
   }
 
-  Handle file_;
+  win::FileHandle file_;
   std::wstring shown_;
   uint64_t left_;
 };
@@ -164,9 +165,9 @@ void WorkingFolder::Uncount(const std::wstring& folder) {
   std::vector<std::wstring> folders{folder};
   for (size_t i = 0; i < folders.size(); ++i) {
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileExW((folders[i] + L"\\*").c_str(), FindExInfoBasic, &found,
-                                           FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) continue;
+    const win::FindHandle search(FindFirstFileExW((folders[i] + L"\\*").c_str(), FindExInfoBasic, &found,
+                                                  FindExSearchNameMatch, nullptr, 0));
+    if (!search) continue;
     do {
       const std::wstring name = found.cFileName;
       if (name == L"." || name == L"..") continue;
@@ -176,8 +177,7 @@ void WorkingFolder::Uncount(const std::wstring& folder) {
         --files_;
         bytes_ -= std::min(bytes_, (uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow);
       }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    } while (FindNextFileW(search.get(), &found));
   }
 }
 
@@ -196,8 +196,8 @@ std::unique_ptr<OutputFile> WorkingFolder::Create(const std::vector<std::string>
     return CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   };
-  HANDLE file = open(CREATE_NEW);
-  if (file == INVALID_HANDLE_VALUE) {
+  win::FileHandle file(open(CREATE_NEW));
+  if (!file) {
     const DWORD error = GetLastError();
     std::wstring name;
     bool isFolder = false;
@@ -226,12 +226,12 @@ std::unique_ptr<OutputFile> WorkingFolder::Create(const std::vector<std::string>
         bytes_ -= std::min(bytes_, old);
         break;
     }
-    file = open(CREATE_ALWAYS);
-    if (file == INVALID_HANDLE_VALUE) throw WriteFailure(kCannotMakeFile, shown, GetLastError());
+    file.reset(open(CREATE_ALWAYS));
+    if (!file) throw WriteFailure(kCannotMakeFile, shown, GetLastError());
   }
   ++files_;
   bytes_ += size;
-  return std::make_unique<WorkingFile>(file, shown, size);
+  return std::make_unique<WorkingFile>(std::move(file), shown, size);
 }
 
 void WorkingFolder::Remove() {

@@ -11,14 +11,13 @@ namespace {
 template <typename Take>
 void EachEntry(const std::wstring& folder, Take take) {
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                         nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return;
+  const FindHandle search(FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                           nullptr, 0));
+  if (!search) return;
   do {
     const std::wstring name = found.cFileName;
     if (name != L"." && name != L".." && !take(name, found.dwFileAttributes)) break;
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  } while (FindNextFileW(search.get(), &found));
 }
 
 }  // namespace
@@ -113,12 +112,12 @@ std::wstring FolderItself(const std::wstring& folder) {
   if (slash == std::wstring::npos) return {};
   std::wstring parentName = folder.substr(0, slash);
   if (!parentName.empty() && parentName.back() == L':') parentName += L'\\';  // a drive's root, not its current folder
-  const Handle parent(CreateFileW(parentName.c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  const Handle itself(OpenItself(folder));
+  const FileHandle parent(CreateFileW(parentName.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  const FileHandle itself(OpenItself(folder));
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!parent.ok() || !itself.ok() || !GetFileInformationByHandle(itself.get(), &info) ||
+  if (!parent || !itself || !GetFileInformationByHandle(itself.get(), &info) ||
       (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != FILE_ATTRIBUTE_DIRECTORY) {
     return {};
   }
@@ -143,9 +142,9 @@ bool RemoveTree(const std::wstring& given) {
     for (const auto& [name, attributes] : FolderEntries(folders[i].first)) {
       const std::wstring path = folders[i].first + L'\\' + name;
       const std::wstring expected = folders[i].second + L'\\' + name;
-      const Handle item(OpenItself(path));
+      const FileHandle item(OpenItself(path));
       BY_HANDLE_FILE_INFORMATION info{};
-      if (!item.ok() || !GetFileInformationByHandle(item.get(), &info)) continue;
+      if (!item || !GetFileInformationByHandle(item.get(), &info)) continue;
       const bool marked = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
       // A marked link was opened as itself; anything else must be where it is listed.
       if (!marked && !SamePath(FinalPath(item.get()), expected)) continue;
@@ -157,8 +156,8 @@ bool RemoveTree(const std::wstring& given) {
     }
   }
   for (auto made = folders.rbegin(); made != folders.rend(); ++made) {
-    const Handle item(OpenItself(made->first));
-    if (item.ok() && SamePath(FinalPath(item.get()), made->second)) DeleteOpened(item.get());
+    const FileHandle item(OpenItself(made->first));
+    if (item && SamePath(FinalPath(item.get()), made->second)) DeleteOpened(item.get());
   }
   return GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
 }

@@ -87,29 +87,8 @@ std::wstring WithoutAccelerator(std::wstring text) {
   return text;
 }
 
-struct ScreenDC {
-  HDC dc = GetDC(nullptr);
-  ~ScreenDC() { ReleaseDC(nullptr, dc); }
-};
-struct MemoryDC {
-  HDC dc;
-  explicit MemoryDC(HDC like) : dc(CreateCompatibleDC(like)) {}
-  ~MemoryDC() { DeleteDC(dc); }
-};
-struct Bitmap {
-  HBITMAP bitmap;
-  Bitmap(HDC like, int width, int height) : bitmap(CreateCompatibleBitmap(like, width, height)) {}
-  ~Bitmap() { DeleteObject(bitmap); }
-};
-struct Selection {
-  HDC dc;
-  HGDIOBJ old;
-  Selection(HDC dc, HGDIOBJ object) : dc(dc), old(SelectObject(dc, object)) {}
-  ~Selection() { SelectObject(dc, old); }
-};
-
 // The pixels of a bitmap, top row first.
-std::vector<COLORREF> PixelsOf(HDC dc, HBITMAP bitmap, int width, int height) {
+std::vector<COLORREF> PixelsOf(HDC dc, HGDIOBJ bitmap, int width, int height) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -118,7 +97,8 @@ std::vector<COLORREF> PixelsOf(HDC dc, HBITMAP bitmap, int width, int height) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   std::vector<DWORD> bgra(static_cast<size_t>(width) * height);
-  if (!GetDIBits(dc, bitmap, 0, height, bgra.data(), &info, DIB_RGB_COLORS)) Fail("GetDIBits failed");
+  if (!GetDIBits(dc, static_cast<HBITMAP>(bitmap), 0, height, bgra.data(), &info, DIB_RGB_COLORS))
+    Fail("GetDIBits failed");
   std::vector<COLORREF> pixels;
   pixels.reserve(bgra.size());
   for (DWORD p : bgra) pixels.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
@@ -131,18 +111,17 @@ bool ShowsErrorIcon(HWND iconControl) {
   const Capture shown = CaptureScreen(ScreenRectOf(iconControl));
   const int size = GetSystemMetrics(SM_CXICON);
   if (shown.width < size || shown.height < size) return false;
-  ScreenDC screen;
-  MemoryDC memory(screen.dc);
-  Bitmap bitmap(screen.dc, size, size);
+  const win::WindowDC screen(nullptr);
+  const win::MemoryDC memory(CreateCompatibleDC(screen));
+  const win::GdiObject bitmap(CreateCompatibleBitmap(screen, size, size));
   {
-    Selection selected(memory.dc, bitmap.bitmap);
+    const win::Selected selected(memory.get(), bitmap.get());
     const RECT all{0, 0, size, size};
-    const std::unique_ptr<std::remove_pointer_t<HBRUSH>, decltype(&DeleteObject)> background(
-        CreateSolidBrush(shown.At(0, 0)), &DeleteObject);
-    FillRect(memory.dc, &all, background.get());
-    DrawIconEx(memory.dc, 0, 0, LoadIconW(nullptr, IDI_ERROR), size, size, 0, nullptr, DI_NORMAL);
+    const win::GdiObject background(CreateSolidBrush(shown.At(0, 0)));
+    FillRect(memory.get(), &all, static_cast<HBRUSH>(background.get()));
+    DrawIconEx(memory.get(), 0, 0, LoadIconW(nullptr, IDI_ERROR), size, size, 0, nullptr, DI_NORMAL);
   }
-  const std::vector<COLORREF> expected = PixelsOf(memory.dc, bitmap.bitmap, size, size);
+  const std::vector<COLORREF> expected = PixelsOf(memory.get(), bitmap.get(), size, size);
   int differ = 0;
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) differ += shown.At(x, y) != expected[static_cast<size_t>(y) * size + x];
@@ -152,13 +131,13 @@ bool ShowsErrorIcon(HWND iconControl) {
 
 // The file's bytes; nothing if there is no such file.
 std::optional<std::string> BytesOf(const std::wstring& path) {
-  HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (raw == INVALID_HANDLE_VALUE) {
+  const win::FileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return {};
     FailWithError("cannot open " + Utf8(path));
   }
-  const Handle file(raw);
   std::string bytes;
   char buffer[4096];
   DWORD read = 0;
@@ -213,7 +192,7 @@ Process Process::StartWithoutConsole(const std::wstring& exe, const std::wstring
 
 Process Process::Launch(const std::wstring& exe, const std::wstring& workingDir, const Environment& extraEnv,
                         DWORD creationFlags) {
-  Handle job(CreateJobObjectW(nullptr, nullptr));
+  win::KernelHandle job(CreateJobObjectW(nullptr, nullptr));
   if (!job) FailWithError("CreateJobObjectW");
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
@@ -231,8 +210,8 @@ Process Process::Launch(const std::wstring& exe, const std::wstring& workingDir,
                       workingDir.c_str(),
                       &startup, &info))
     FailWithError("cannot start " + Utf8(exe) + " in " + Utf8(workingDir));
-  Handle process(info.hProcess);
-  const Handle thread(info.hThread);
+  win::KernelHandle process(info.hProcess);
+  const win::KernelHandle thread(info.hThread);
   if (!AssignProcessToJobObject(job.get(), process.get())) {
     const DWORD error = GetLastError();
     TerminateProcess(process.get(), 1);
@@ -266,21 +245,22 @@ std::optional<DWORD> RunToEnd(const std::wstring& commandLine, Duration timeout)
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
     FailWithError("cannot run " + Utf8(commandLine));
-  const Handle process(info.hProcess), thread(info.hThread);
+  const win::KernelHandle process(info.hProcess), thread(info.hThread);
   const std::optional<DWORD> code = WaitForExit(process.get(), timeout);
   if (!code) TerminateProcess(process.get(), 1);
   return code;
 }
 
-Handle FindUnpacker(DWORD setupId) {
-  const Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+win::KernelHandle FindUnpacker(DWORD setupId) {
+  const win::SnapshotHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
     if (entry.th32ParentProcessID == setupId && _wcsicmp(entry.szExeFile, L"setup.dat") == 0)
-      return Handle(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+      return win::KernelHandle(
+          OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
   }
-  return nullptr;
+  return {};
 }
 
 HWND WaitForUnpackerConsole(Duration timeout) {
@@ -471,15 +451,15 @@ Capture CaptureScreen(const RECT& rect) {
   Capture capture;
   capture.width = rect.right - rect.left;
   capture.height = rect.bottom - rect.top;
-  ScreenDC screen;
-  MemoryDC memory(screen.dc);
-  Bitmap bitmap(screen.dc, capture.width, capture.height);
+  const win::WindowDC screen(nullptr);
+  const win::MemoryDC memory(CreateCompatibleDC(screen));
+  const win::GdiObject bitmap(CreateCompatibleBitmap(screen, capture.width, capture.height));
   {
-    Selection selected(memory.dc, bitmap.bitmap);
-    if (!BitBlt(memory.dc, 0, 0, capture.width, capture.height, screen.dc, rect.left, rect.top, SRCCOPY))
+    const win::Selected selected(memory.get(), bitmap.get());
+    if (!BitBlt(memory.get(), 0, 0, capture.width, capture.height, screen, rect.left, rect.top, SRCCOPY))
       FailWithError("BitBlt");
   }
-  capture.pixels = PixelsOf(memory.dc, bitmap.bitmap, capture.width, capture.height);
+  capture.pixels = PixelsOf(memory.get(), bitmap.get(), capture.width, capture.height);
   return capture;
 }
 
@@ -563,9 +543,9 @@ void CopyFileTo(const std::wstring& from, const std::wstring& to) {
 }
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
-  HANDLE raw = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (raw == INVALID_HANDLE_VALUE) FailWithError("cannot write " + Utf8(path));
-  const Handle file(raw);
+  const win::FileHandle file(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) FailWithError("cannot write " + Utf8(path));
   DWORD written = 0;
   if (!::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
     FailWithError("cannot write " + Utf8(path));
@@ -583,9 +563,8 @@ namespace {
 
 void VisitBelow(const std::wstring& folder, const std::wstring& relative, const Visitor& visit) {
   WIN32_FIND_DATAW found{};
-  HANDLE raw = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (raw == INVALID_HANDLE_VALUE) return;
-  const std::unique_ptr<void, decltype(&FindClose)> search(raw, &FindClose);
+  const win::FindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &found));
+  if (!search) return;
   do {
     const std::wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <win/folders.h>
+#include <win/handle.h>
 #include <win/system.h>
 
 #include <chrono>
@@ -38,11 +39,6 @@ inline constexpr Duration kTimeout = 10s * kSlowdown;
 // SMTO_ABORTIFHUNG, as Wine counts a thread hung after 5 s without reading its messages, which a
 // program starting up under emulation can take.
 inline constexpr UINT kMessageTimeoutMs = 5000 * kSlowdown;
-
-struct HandleCloser {
-  void operator()(HANDLE h) const { CloseHandle(h); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
 
 // Polls cond until it holds or the timeout passes; returns whether it held.
 template <class Condition>
@@ -80,10 +76,10 @@ class Process {
  private:
   static Process Launch(const std::wstring& exe, const std::wstring& workingDir, const Environment& extraEnv,
                         DWORD creationFlags);
-  Process(Handle job, Handle process, DWORD id)
+  Process(win::KernelHandle job, win::KernelHandle process, DWORD id)
       : job_(std::move(job)), process_(std::move(process)), id_(id) {}
-  Handle job_;  // declared first: closing it last ends whatever is left
-  Handle process_;
+  win::KernelHandle job_;  // declared first: closing it last ends whatever is left
+  win::KernelHandle process_;
   DWORD id_;
 };
 
@@ -95,8 +91,8 @@ std::optional<DWORD> WaitForExit(HANDLE process, Duration timeout = kTimeout);
 std::optional<DWORD> RunToEnd(const std::wstring& commandLine, Duration timeout = kTimeout);
 
 // The kit's unpacker as setup.exe starts it: a process named setup.dat whose parent is setup.exe,
-// opened to wait for it; null if there is none.
-Handle FindUnpacker(DWORD setupId);
+// opened to wait for it; none if there is none.
+win::KernelHandle FindUnpacker(DWORD setupId);
 // The unpacker's console window, titled by the unpacker when the console is its own, once it
 // appears; null if none does.
 HWND WaitForUnpackerConsole(Duration timeout = kTimeout);

@@ -55,7 +55,7 @@ int DriveOneInstallation(const Process& setup, const std::wstring& product, cons
   Say(L"pressed Alt+R (Rozbal)");
   if (!setup.WaitForExit()) throw std::runtime_error("setup.exe did not end");
 
-  const Handle unpacker = FindUnpacker(setup.Id());
+  const win::KernelHandle unpacker = FindUnpacker(setup.Id());
   if (!unpacker) throw std::runtime_error("setup.exe started no setup.dat");
   // Files are written one after another under their final names: names and sizes tell when it is done.
   const std::map<std::wstring, DWORD> expected = NamesBelow(product);

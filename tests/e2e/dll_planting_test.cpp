@@ -43,8 +43,8 @@ std::wstring Lower(std::wstring text) {
 
 // The DLLs loaded in the process now, by their full paths.
 std::vector<std::wstring> LoadedModules(DWORD processId) {
-  const Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId));
-  if (snapshot.get() == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot list the process's modules");
+  const win::SnapshotHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId));
+  if (!snapshot) throw std::runtime_error("cannot list the process's modules");
   std::vector<std::wstring> modules;
   MODULEENTRY32W entry{};
   entry.dwSize = sizeof entry;

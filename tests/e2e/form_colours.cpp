@@ -5,6 +5,7 @@
 #include <ui/application.h>
 #include <ui/controls.h>
 #include <ui/form.h>
+#include <win/handle.h>
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,7 @@ COLORREF Drawn(POINT client) {
   UpdateWindow(FormC->Handle());
   RedrawWindow(FormC->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   ClientToScreen(FormC->Handle(), &client);
-  const HDC screen = GetDC(nullptr);
-  const COLORREF colour = GetPixel(screen, client.x, client.y);
-  ReleaseDC(nullptr, screen);
-  return colour;
+  return GetPixel(win::WindowDC(nullptr), client.x, client.y);
 }
 
 TEST(FormColours, PictureGoesForASchemeWhoseTextItObscuresAndComesBackAfter) {

@@ -4,6 +4,7 @@
 #include <ui/application.h>
 #include <ui/controls.h>
 #include <ui/form.h>
+#include <win/handle.h>
 
 #include <utility>
 
@@ -80,11 +81,10 @@ TEST(TaskbarEntry, ShownWithTheProgramsIconInBothSizes) {
   for (const auto& [icon, size] : {std::pair{entry.big, SM_CXICON}, std::pair{entry.small, SM_CXSMICON}}) {
     ICONINFO info{};
     ASSERT_TRUE(icon && GetIconInfo(icon, &info)) << "icon of size " << GetSystemMetrics(size);
+    const win::GdiObject colourBits(info.hbmColor), maskBits(info.hbmMask);  // GetIconInfo's copies
     BITMAP colour{};
     GetObjectW(info.hbmColor, sizeof colour, &colour);
     EXPECT_EQ(colour.bmWidth, GetSystemMetrics(size));
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
   }
 }
 

@@ -301,15 +301,12 @@ class OtherWindow {
       : window_(CreateWindowExW(0, L"Static", L"Another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
                                 100, nullptr, nullptr, nullptr, nullptr)) {
     if (!window_) throw std::runtime_error("cannot make another window");
-    Activate(window_);
+    Activate(window_.get());
   }
-  ~OtherWindow() { DestroyWindow(window_); }
-  OtherWindow(const OtherWindow&) = delete;
-  OtherWindow& operator=(const OtherWindow&) = delete;
-  HWND Handle() const { return window_; }
+  HWND Handle() const { return window_.get(); }
 
  private:
-  HWND window_;
+  win::WindowHandle window_;
 };
 
 // Clicks a button of a window that is not in front, as the user does who clicks and turns away.

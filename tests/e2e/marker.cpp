@@ -3,6 +3,8 @@
 // the loading program's path, and then lets the load go on.
 #include <windows.h>
 
+#include <win/handle.h>
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, void*) {
   if (reason != DLL_PROCESS_ATTACH) return TRUE;
   wchar_t marker[MAX_PATH + 8] = L"", program[MAX_PATH] = L"";
@@ -10,11 +12,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, void*) {
   if (length == 0 || length >= MAX_PATH) return TRUE;  // the test's folders are short
   lstrcpyW(marker + length, L".loaded");
   GetModuleFileNameW(nullptr, program, MAX_PATH);
-  const HANDLE file = CreateFileW(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    DWORD written = 0;
-    WriteFile(file, program, static_cast<DWORD>(lstrlenW(program) * sizeof(wchar_t)), &written, nullptr);
-    CloseHandle(file);
-  }
+  const win::FileHandle file(
+      CreateFileW(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  if (file) WriteFile(file.get(), program, static_cast<DWORD>(lstrlenW(program) * sizeof(wchar_t)), &written, nullptr);
   return TRUE;
 }

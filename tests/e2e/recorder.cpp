@@ -82,10 +82,9 @@ int wmain(int argc, wchar_t** argv) {
   record += "end\n";
 
   // One write of the whole record, so a reader never sees half of it as complete.
-  HANDLE raw = CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (raw == INVALID_HANDLE_VALUE) return 1;
-  const e2e::Handle out(raw);
+  const win::FileHandle out(CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!out) return 1;
   DWORD written = 0;
   const BOOL ok = WriteFile(out.get(), record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
   return ok && written == record.size() ? 0 : 1;

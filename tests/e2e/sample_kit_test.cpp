@@ -57,7 +57,7 @@ TEST_F(SampleKit, InstallsTheSampleProductByteForByteIntoAFreshFolderWithABlank)
 
   // The unpacker runs in a console of its own; once it has written the product, it keeps the
   // console open for the user to read its last message.
-  const Handle unpacker = FindUnpacker(setup.Id());
+  const win::KernelHandle unpacker = FindUnpacker(setup.Id());
   ASSERT_TRUE(unpacker) << "setup.exe started no setup.dat";
   const std::map<std::wstring, std::string> product = FilesBelow(DosPath(SAMPLE_PRODUCT));
   ASSERT_GE(product.size(), 3u);

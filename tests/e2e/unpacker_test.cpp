@@ -45,7 +45,7 @@ std::wstring Command(const std::wstring& archive, const std::wstring& target) {
 }
 
 // The unpacker in a console of its own, as setup.exe starts it.
-Handle StartInOwnConsole(const std::wstring& commandLine) {
+win::KernelHandle StartInOwnConsole(const std::wstring& commandLine) {
   std::wstring line = commandLine;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -54,8 +54,8 @@ Handle StartInOwnConsole(const std::wstring& commandLine) {
                       &startup, &info)) {
     throw std::runtime_error("cannot start the unpacker");
   }
-  const Handle thread(info.hThread);
-  return Handle(info.hProcess);
+  const win::KernelHandle thread(info.hThread);
+  return win::KernelHandle(info.hProcess);
 }
 
 uint64_t SizeOf(const std::wstring& path) {
@@ -97,7 +97,8 @@ class Started {
  public:
   Started(const std::wstring& commandLine, const std::wstring& outputFile) : output_(outputFile) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const Handle out(CreateFileW(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
+    const win::FileHandle out(
+        CreateFileW(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
     std::wstring line = commandLine;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -108,8 +109,8 @@ class Started {
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
       throw std::runtime_error("cannot start the unpacker");
     }
-    const Handle thread(info.hThread);
-    process_ = Handle(info.hProcess);
+    const win::KernelHandle thread(info.hThread);
+    process_ = win::KernelHandle(info.hProcess);
   }
   // The exit code (0xFFFF when it did not end) and what it wrote.
   std::pair<DWORD, std::string> Finish() {
@@ -120,7 +121,7 @@ class Started {
 
  private:
   std::wstring output_;
-  Handle process_;
+  win::KernelHandle process_;
 };
 
 // A path of the session's fixtures (session.d/unpacker.sh), or empty outside a session.
@@ -192,20 +193,20 @@ std::vector<std::wstring> ConsoleRows(DWORD processId, SHORT& width) {
   std::vector<std::wstring> rows;
   FreeConsole();
   if (AttachConsole(processId)) {
-    const HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
+    win::FileHandle out(CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (out != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(out, &info)) {
+    if (out && GetConsoleScreenBufferInfo(out.get(), &info)) {
       width = info.dwSize.X;
       for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
         std::wstring row(info.dwSize.X, L' ');
         DWORD read = 0;
-        ReadConsoleOutputCharacterW(out, row.data(), info.dwSize.X, COORD{0, y}, &read);
+        ReadConsoleOutputCharacterW(out.get(), row.data(), info.dwSize.X, COORD{0, y}, &read);
         row.resize(row.find_last_not_of(L' ') + 1);
         rows.push_back(row);
       }
     }
-    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    out.reset();  // the console's buffer, before the console goes
     FreeConsole();
   }
   return rows;
@@ -215,7 +216,7 @@ std::vector<std::wstring> ConsoleRows(DWORD processId, SHORT& width) {
 // broken at a blank, so no row is filled to its end by a word the window cut.
 TEST_F(Unpacker, AFailedRunSaysWhatToDoInLinesBrokenAtBlanks) {
   const std::wstring archive = kRoot + L"\\nowhere " + std::wstring(40, L'x') + L"\\data.dat";
-  const Handle unpacker = StartInOwnConsole(Command(archive, kRoot + L"\\Hry"));
+  const win::KernelHandle unpacker = StartInOwnConsole(Command(archive, kRoot + L"\\Hry"));
   ASSERT_TRUE(WaitForUnpackerConsole());
   std::vector<std::wstring> rows;
   SHORT width = 0;
@@ -295,7 +296,7 @@ TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
   using Listing = std::map<std::wstring, std::string>;
   const std::wstring target = kRoot + L"\\Target", place = L"~rozbalovani.tmp";
   // A run into the target, fresh or holding what is given, caught writing the large file.
-  Handle unpacker;
+  win::KernelHandle unpacker;
   HWND console = nullptr;
   const auto startAndCatchWriting = [&](const Listing& before) {
     RemoveTree(target);

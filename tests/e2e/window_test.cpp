@@ -400,38 +400,25 @@ struct ClientPixels {
 
 COLORREF TextColour() { return GetSysColor(COLOR_WINDOWTEXT); }
 
-// GDI's objects for drawing and measuring text in this process, each released at scope end.
-using GdiObject = std::unique_ptr<std::remove_pointer_t<HGDIOBJ>, decltype(&DeleteObject)>;
-
 // A face at a height in pixels (negative: of its letters), as this process sees the face.
-GdiObject FontOfHeight(const std::wstring& face, int height, int weight = FW_NORMAL) {
-  return GdiObject(CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str()),
-                   &DeleteObject);
+win::GdiObject FontOfHeight(const std::wstring& face, int height, int weight = FW_NORMAL) {
+  return win::GdiObject(CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                    DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
 }
 
 // A face at the window font's height at 96 pixels per inch.
-GdiObject FontAt96Dpi(const std::wstring& face, int weight = FW_NORMAL) { return FontOfHeight(face, -11, weight); }
-
-struct ScreenDC {
-  HDC dc = GetDC(nullptr);
-  ~ScreenDC() { ReleaseDC(nullptr, dc); }
-};
-
-struct Selection {
-  HDC dc;
-  HGDIOBJ old;
-  Selection(HDC into, const GdiObject& object) : dc(into), old(SelectObject(into, object.get())) {}
-  ~Selection() { SelectObject(dc, old); }
-};
+win::GdiObject FontAt96Dpi(const std::wstring& face, int weight = FW_NORMAL) {
+  return FontOfHeight(face, -11, weight);
+}
 
 // A text's width in the window font at 96 pixels per inch, as this process sees the font.
 int TextWidth(const std::wstring& text, int weight) {
-  const GdiObject font = FontAt96Dpi(L"MS Sans Serif", weight);
-  const ScreenDC screen;
-  const Selection selected(screen.dc, font);
+  const win::GdiObject font = FontAt96Dpi(L"MS Sans Serif", weight);
+  const win::WindowDC screen(nullptr);
+  const win::Selected selected(screen, font.get());
   SIZE size{};
-  GetTextExtentPoint32W(screen.dc, text.c_str(), static_cast<int>(text.size()), &size);
+  GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
   return size.cx;
 }
 
@@ -731,25 +718,25 @@ int CALLBACK AddFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM fac
 // Every face of the system, once.
 std::vector<std::wstring> AllFaces() {
   std::vector<std::wstring> all;
-  const ScreenDC screen;
+  const win::WindowDC screen(nullptr);
   LOGFONTW any{};
   any.lfCharSet = DEFAULT_CHARSET;
-  EnumFontFamiliesExW(screen.dc, &any, AddFace, reinterpret_cast<LPARAM>(&all), 0);
+  EnumFontFamiliesExW(screen, &any, AddFace, reinterpret_cast<LPARAM>(&all), 0);
   return all;
 }
 
 // The faces of the system that have a glyph for every character of the text.
 std::vector<std::wstring> FacesWithGlyphsFor(const std::wstring& text) {
-  const ScreenDC screen;
+  const win::WindowDC screen(nullptr);
   std::vector<std::wstring> faces;
   for (const std::wstring& face : AllFaces()) {
-    const GdiObject font = FontAt96Dpi(face);
-    const Selection selected(screen.dc, font);
+    const win::GdiObject font = FontAt96Dpi(face);
+    const win::Selected selected(screen, font.get());
     wchar_t chosen[LF_FACESIZE] = L"";
-    GetTextFaceW(screen.dc, LF_FACESIZE, chosen);
+    GetTextFaceW(screen, LF_FACESIZE, chosen);
     std::vector<WORD> glyphs(text.size());
     if (face == chosen &&
-        GetGlyphIndicesW(screen.dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+        GetGlyphIndicesW(screen, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
                          GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR &&
         std::find(glyphs.begin(), glyphs.end(), 0xFFFF) == glyphs.end())
       faces.push_back(face);
@@ -760,19 +747,18 @@ std::vector<std::wstring> FacesWithGlyphsFor(const std::wstring& text) {
 // The text as the face draws it at a height (the window font's at 96 pixels per inch unless given),
 // in the window text colour on the window colour, cut to the pixels its letters touch.
 Capture DrawnText(const std::wstring& face, const std::wstring& text, int fontHeight = -11, int weight = FW_NORMAL) {
-  const std::unique_ptr<std::remove_pointer_t<HDC>, decltype(&DeleteDC)> memory(
-      CreateCompatibleDC(ScreenDC().dc), &DeleteDC);
-  const GdiObject font = FontOfHeight(face, fontHeight, weight);
-  const Selection selectedFont(memory.get(), font);
+  const win::MemoryDC memory(CreateCompatibleDC(win::WindowDC(nullptr)));
+  const win::GdiObject font = FontOfHeight(face, fontHeight, weight);
+  const win::Selected selectedFont(memory.get(), font.get());
   SIZE size{};
   GetTextExtentPoint32W(memory.get(), text.c_str(), static_cast<int>(text.size()), &size);
   const int width = size.cx + 8, height = size.cy + 8;
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
-  const GdiObject bitmap(CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0), &DeleteObject);
+  const win::GdiObject bitmap(CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap) throw std::runtime_error("CreateDIBSection failed");
-  const Selection selectedBitmap(memory.get(), bitmap);
+  const win::Selected selectedBitmap(memory.get(), bitmap.get());
   RECT all{0, 0, width, height};
   FillRect(memory.get(), &all, GetSysColorBrush(COLOR_WINDOW));
   SetBkMode(memory.get(), TRANSPARENT);
@@ -1197,14 +1183,14 @@ TEST_F(Window, ButtonMessageClickPressesTheButton) {
 
 // Whether the process has loaded the DLL of that file name.
 bool HasLoaded(DWORD processId, const wchar_t* dll) {
-  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
-  if (snapshot == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot list the modules of setup.exe");
+  const win::SnapshotHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId));
+  if (!snapshot) throw std::runtime_error("cannot list the modules of setup.exe");
   MODULEENTRY32W module{};
   module.dwSize = sizeof module;
   bool found = false;
-  for (BOOL more = Module32FirstW(snapshot, &module); more && !found; more = Module32NextW(snapshot, &module))
+  for (BOOL more = Module32FirstW(snapshot.get(), &module); more && !found;
+       more = Module32NextW(snapshot.get(), &module))
     found = lstrcmpiW(module.szModule, dll) == 0;
-  CloseHandle(snapshot);
   return found;
 }
 
@@ -1280,7 +1266,7 @@ std::vector<Resource> ResourcesOf(const std::wstring& exe) {
   const HMODULE module =
       LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   if (!module) throw std::runtime_error("cannot load setup.exe's resources");
-  const std::unique_ptr<std::remove_pointer_t<HMODULE>, decltype(&FreeLibrary)> loaded(module, &FreeLibrary);
+  const win::LibraryHandle loaded(module);
   ResourceWalk walk;
   const auto at = reinterpret_cast<LONG_PTR>(&walk);
   EnumResourceTypesW(module, &ResourceWalk::Type, at);
