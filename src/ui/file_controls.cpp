@@ -92,7 +92,7 @@ void DrawRow(const DRAWITEMSTRUCT& item, const TForm& form, const RowLayout& lay
   const HDC dc = item.hDC;
   const RECT& row = item.rcItem;
   const bool selected = (item.itemState & ODS_SELECTED) != 0;
-  SavedDC saved(dc);
+  win::SavedDC saved(dc);
   IntersectClipRect(dc, row.left, row.top, row.right, row.bottom);
   FillRect(dc, &row, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   if (text) {

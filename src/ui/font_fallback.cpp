@@ -195,7 +195,7 @@ void DrawRuns(HDC dc, HFONT base, const std::wstring& text, const std::vector<Te
   const bool cut = RunsWidth(dc, text, runs) > r.right - r.left;
   const int limit = r.right - (cut ? ellipsisSize.cx : 0);
 
-  SavedDC saved(dc);
+  win::SavedDC saved(dc);
   SetTextAlign(dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
   int x = r.left;
   for (const TextRun& run : runs) {

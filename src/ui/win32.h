@@ -1,23 +1,10 @@
 #pragma once
-// Scopes of a DC's state and the window layer's small Win32 helpers; the handles' owners are win's.
+// The window layer's small Win32 helpers; the owners of handles and the scopes of a DC are win's.
 #include <windows.h>
 
 #include <win/handle.h>
 
 namespace ui {
-
-// Restores the DC's state, clipping included, at the end of the scope.
-class SavedDC {
- public:
-  explicit SavedDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
-  ~SavedDC() { RestoreDC(dc_, saved_); }
-  SavedDC(const SavedDC&) = delete;
-  SavedDC& operator=(const SavedDC&) = delete;
-
- private:
-  HDC dc_;
-  int saved_;
-};
 
 // An off-screen bitmap to paint into, copied to the target DC at the end of the scope.
 class BufferedPaint {

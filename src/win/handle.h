@@ -2,7 +2,8 @@
 // Owners of Windows handles, so that nothing is freed by hand. Each kind's traits say what "none"
 // is and how it is closed; traits that are never used cost nothing, so a program that owns only
 // kernel handles imports nothing from user32 or gdi32 for them. Beside them, the scopes of a DC
-// that are undone by another call than a close: a window's DC, an object selected into a DC.
+// that are undone by another call than a close: a window's DC, an object selected into a DC, a
+// DC's saved state.
 #include <windows.h>
 
 #include <utility>
@@ -125,6 +126,19 @@ class Selected {
  private:
   HDC dc_;
   HGDIOBJ old_;
+};
+
+// Restores the DC's state, clipping included, at the end of the scope.
+class SavedDC {
+ public:
+  explicit SavedDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
+  ~SavedDC() { RestoreDC(dc_, saved_); }
+  SavedDC(const SavedDC&) = delete;
+  SavedDC& operator=(const SavedDC&) = delete;
+
+ private:
+  HDC dc_;
+  int saved_;
 };
 
 }  // namespace win
