@@ -6,9 +6,10 @@
 # that runs under Wine here. Missing builds are made first (scripts/build.sh). The archive is
 # reproducible: the same product files give the same data.dat.
 # A product the unpacker would not install whole (links, names Windows cannot hold or that differ
-# only in letter case) is refused before anything is written, with every such path listed; the
-# check is the unpacker's own name rules (src/unpackcore) in tools/kit_check.cpp, built here with nothing but
-# the system's C++ compiler into build/kit-check when missing or older than its sources.
+# only in letter case) is refused before anything is written, with every such path listed. The
+# check, tools/kit_check.cpp, applies the unpacker's own name rules (src/unpackcore); it is built
+# here with nothing but the system's C++ compiler into build/kit-check when missing or older than
+# its sources.
 # SETUP_EXE and SETUP_DAT, when set, name the two programs to copy instead (the build uses this);
 # KIT_CHECK the checker.
 set -euo pipefail
