@@ -204,12 +204,20 @@ Process Process::Launch(const std::wstring& exe, const std::wstring& workingDir,
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  // Suspended until it is in the job, so that nothing it starts escapes the count.
-  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                      CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | creationFlags, environment.data(),
-                      workingDir.c_str(),
-                      &startup, &info))
-    FailWithError("cannot start " + Utf8(exe) + " in " + Utf8(workingDir));
+  // Suspended until it is in the job, so that nothing it starts escapes the count. Wine now and
+  // then fails a start with an internal error before any of the program has run (seen once in a
+  // fresh session, never again on the same files): that start is tried once more.
+  const auto start = [&] {
+    return CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                          CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | creationFlags, environment.data(),
+                          workingDir.c_str(), &startup, &info);
+  };
+  bool started = start();
+  if (!started && GetLastError() == ERROR_INTERNAL_ERROR) {
+    Sleep(500);
+    started = start();
+  }
+  if (!started) FailWithError("cannot start " + Utf8(exe) + " in " + Utf8(workingDir));
   win::KernelHandle process(info.hProcess);
   const win::KernelHandle thread(info.hThread);
   if (!AssignProcessToJobObject(job.get(), process.get())) {
