@@ -4,7 +4,7 @@
 
 namespace core {
 
-// Escapes here, UTF-8 in the tests: the two must agree.
+// As escapes, so that the text does not hang on the encoding the source is read in.
 const wchar_t kDriveErrorText[] = L"Neplatn\u00e9 jm\u00e9no disku";  // Neplatné jméno disku
 const wchar_t kDriveErrorCaption[] = L"Error";
 

@@ -156,7 +156,7 @@ class Console {
 
 class ArchiveFile : public unpacker::ByteSource {
  public:
-  // Shared for reading only, so that nobody changes it between the two readings.
+  // Shared for reading only, so that nobody changes it while it is read.
   explicit ArchiveFile(const std::wstring& path)
       : path_(path),
         file_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
