@@ -74,7 +74,7 @@ class Placement {
             NotPlaced(source, folder, parts, held == Held::Folder ? kPlaceHoldsFolder : kPlaceHoldsLink);
             continue;
           case Placing::RemoveOld:
-            if (!RemoveOld(place, held)) {
+            if (!patience_.Try([&] { return RemoveOld(place, held); })) {
               NotPlaced(source, folder, parts, SystemMessage(GetLastError()));
               continue;
             }
@@ -82,8 +82,17 @@ class Placement {
           case Placing::Replace: ClearAttributes(place); break;
           case Placing::Move: break;
         }
-        if (!MoveFileExW(source.c_str(), place.c_str(), held == Held::File ? MOVEFILE_REPLACE_EXISTING : 0)) {
-          NotPlaced(source, folder, parts, SystemMessage(GetLastError()));
+        const auto move = [&] {
+          return MoveFileExW(source.c_str(), place.c_str(), held == Held::File ? MOVEFILE_REPLACE_EXISTING : 0);
+        };
+        if (folder ? move() : patience_.Try(move)) continue;
+        const DWORD error = GetLastError();
+        // A folder cannot be renamed while any name below it is open elsewhere: it is made anew
+        // in the target, and its contents follow name by name.
+        if (folder && CreateDirectoryW(place.c_str(), nullptr)) {
+          levels.push_back({source, place, placeFinal, parts});
+        } else {
+          NotPlaced(source, folder, parts, SystemMessage(error));
         }
       }
     }
@@ -172,6 +181,7 @@ class Placement {
   const TargetFolder& target_;
   Reporter& reporter_;
   Placed& placed_;
+  Patience patience_;
 };
 
 }  // namespace

@@ -235,7 +235,14 @@ std::unique_ptr<OutputFile> WorkingFolder::Create(const std::vector<std::string>
 }
 
 void WorkingFolder::Remove() {
-  if (made_) win::RemoveTree(path_);
+  if (made_) {
+    // What stays is held by a program looking into the folder just then, for a moment.
+    Patience().Try([this] {
+      if (win::RemoveTree(path_) || GetFileAttributesW(path_.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return false;
+    });
+  }
   made_ = false;
   known_.clear();
 }

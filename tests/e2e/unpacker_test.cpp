@@ -112,6 +112,7 @@ class Started {
     const win::KernelHandle thread(info.hThread);
     process_ = win::KernelHandle(info.hProcess);
   }
+  bool Ended() const { return WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0; }
   // The exit code (0xFFFF when it did not end) and what it wrote.
   std::pair<DWORD, std::string> Finish() {
     const std::optional<DWORD> code = WaitForExit(process_.get(), 60s);
@@ -523,6 +524,49 @@ TEST_F(Unpacker, NamesMadeInTheTargetDuringTheRun) {
     }
     EXPECT_EQ(GetFileAttributesW((target + L"\\~rozbalovani.tmp").c_str()), INVALID_FILE_ATTRIBUTES);
   }
+}
+
+// Another program looks into the target while the run moves the product in, as a window showing
+// the folder, a virus scanner or an indexer does: no folder can be renamed while a name below it is
+// open. Everything still lands, and no working folder stays. Each round is a race; some of them
+// find a folder held.
+TEST_F(Unpacker, EverythingLandsWhileAnotherProgramLooksIntoTheTarget) {
+  const std::wstring archive = Archive({{"a/", '5', ""},
+                                        {"a/b/", '5', ""},
+                                        {"a/b/c.txt", '0', "c"},
+                                        {"a/d.txt", '0', "d"},
+                                        {"e/f.txt", '0', "f"},
+                                        {"g.txt", '0', "g"}});
+  const std::map<std::wstring, std::string> product{
+      {L"a", "/"}, {L"a\\b", "/"}, {L"a\\b\\c.txt", "c"}, {L"a\\d.txt", "d"},
+      {L"e", "/"}, {L"e\\f.txt", "f"}, {L"g.txt", "g"}};
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    const std::wstring target = kRoot + L"\\Target " + std::to_wstring(round);
+    Started run(Command(archive, target), kRoot + L"\\output.txt");
+    while (!run.Ended()) ForEachBelow(target, [](const std::wstring&, const WIN32_FIND_DATAW&) {});
+    const auto [code, output] = run.Finish();
+    EXPECT_EQ(code, 0u) << output;
+    EXPECT_EQ(Below(target), product);
+  }
+}
+
+// A scanner reads a file of an older installation just as the run replaces it, and holds it for a
+// moment without letting it be renamed or deleted: the run waits for it and replaces it.
+TEST_F(Unpacker, AFileHeldForAMomentIsStillReplaced) {
+  const std::wstring archive = Archive({{"a/b.txt", '0', "new"}});
+  const std::wstring target = kRoot + L"\\Target", held = target + L"\\a\\b.txt";
+  MakeFolder(target + L"\\a");
+  WriteBytes(held, "old");
+  win::FileHandle scanner(
+      CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(scanner);
+  Started run(Command(archive, target), kRoot + L"\\output.txt");
+  Sleep(1000);
+  scanner.reset();
+  const auto [code, output] = run.Finish();
+  EXPECT_EQ(code, 0u) << output;
+  EXPECT_EQ(ReadBytes(held), "new");
 }
 
 // The room is that of the volume the target folder is on, not of its drive's root: V: is a small
