@@ -7,8 +7,9 @@
 #   nsis   NSIS's standard installer with a Directory page
 # Medians of RUNS interleaved runs each (default 20, at least 20), with min and max, and the ratios
 # of the medians; beside them the median of the ratios of the same round, which a busy moment of
-# the machine skews less. Also each program's peak working set when it is idle. Then where the time goes: STEP_RUNS (default 10) traced starts of setup
-# and of the floor, split into steps by bench/startup_steps.py. Prints; checks nothing.
+# the machine skews less. Also each program's peak working set when it is idle. Then where the
+# time goes: STEP_RUNS (default 10; 0 leaves it out) traced starts of setup and of the floor, split
+# into steps by bench/startup_steps.py. Prints; checks nothing.
 #   bench/startup.sh            (after scripts/build.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -89,6 +90,7 @@ echo "$results" | awk '
     printf "memory: peak working set when idle (median):%s (goal: setup <= 24.0 MB)\n", peak
   }'
 
+[ "$step_runs" -gt 0 ] || exit 0
 echo "startup: where the time goes (traced starts; tracing adds a little to each step)"
 args=()
 for name in setup floor; do
