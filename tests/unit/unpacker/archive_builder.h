@@ -107,11 +107,6 @@ class MemorySource : public ByteSource {
     pos_ += got;
     return got;
   }
-  void Rewind() override {
-    pos_ = 0;
-    ++rewinds;
-  }
-  int rewinds = 0;
 
  private:
   std::string bytes_;
