@@ -323,6 +323,49 @@ TEST(Extract, ArchiveThatDoesNotFitFailsHavingWrittenNothing) {
   EXPECT_TRUE(target.folders.empty());
 }
 
+// The room asked for is what the target holds at the end: a name repeated in the archive (as
+// `tar -C base . -C patch .` makes them) or whose kind changes counts once, as it ends. Four
+// clusters are free; each file takes three.
+TEST(Extract, TheRoomIsWhatTheTargetHoldsAtTheEnd) {
+  const std::string three(3 * 4096, 'o'), threeNew(3 * 4096, 'n');
+  const struct {
+    const char* what;
+    std::vector<TarEntry> entries;
+    Files after;   // in the target; none when the run fails for want of room
+    const char* needed;  // in the failure's message
+  } cases[] = {
+      {"the same name twice", {{"a.bin", '0', three}, {"a.bin", '0', threeNew}}, {{"a.bin", threeNew}}, nullptr},
+      {"a base, then a patch",
+       {{"./", '5', ""}, {"./data/", '5', ""}, {"./data/a.bin", '0', three}, {"./", '5', ""}, {"./data/", '5', ""},
+        {"./data/a.bin", '0', threeNew}},
+       {{"data/a.bin", threeNew}}, nullptr},
+      {"a file, then a folder of its name", {{"x", '0', three}, {"x/", '5', ""}, {"x/a.bin", '0', threeNew}},
+       {{"x/a.bin", threeNew}}, nullptr},
+      {"a folder, then a file of its name", {{"x/a.bin", '0', three}, {"x", '0', threeNew}}, {{"x", threeNew}}, nullptr},
+      {"two names", {{"a.bin", '0', three}, {"b.bin", '0', three}}, {}, "potřebují 24,0 kB, volných je 16,0 kB"},
+      // b.bin did not fit as it came and is not in the working folder: the room the run needs is
+      // the most the product took, though the end would fit.
+      {"a name that did not fit, then a smaller one", {{"a.bin", '0', three}, {"b.bin", '0', three}, {"a.bin", '0', ""}},
+       {}, "potřebují 24,0 kB, volných je 16,0 kB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryTarget target;
+    target.freeRoom = 4 * 4096;
+    try {
+      const unpacker::Summary summary = Unpack(TarGz(c.entries), target);
+      EXPECT_FALSE(c.needed) << "no failure";
+      EXPECT_EQ(summary.files, 1u);
+      EXPECT_EQ(target.survey.room, 3u * 4096);
+    } catch (const Failure& failure) {
+      ASSERT_TRUE(c.needed) << failure.what();
+      EXPECT_EQ(failure.kind(), Failure::Kind::NoRoom);
+      EXPECT_NE(std::string(failure.what()).find(c.needed), std::string::npos) << failure.what();
+    }
+    EXPECT_EQ(target.files, c.after);
+  }
+}
+
 // A source that is interrupted after `reads` more reads.
 class InterruptedSource : public MemorySource {
  public:

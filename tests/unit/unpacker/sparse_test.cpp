@@ -327,4 +327,50 @@ TEST(Sparse, MalformedMapsFailTheRunHavingWrittenNothing) {
   }
 }
 
+
+// A pax 0.1 entry `name` of `realSize` bytes that stores one byte at its start.
+std::vector<TarEntry> OneByteAtTheStart(const std::string& name, uint64_t realSize) {
+  return {Pax("GNU.sparse.size", std::to_string(realSize)), Pax("GNU.sparse.numblocks", "1"),
+          Pax("GNU.sparse.name", name), Pax("GNU.sparse.map", "0,1"), {"GNUSparseFile.0/" + name, '0', "x"}};
+}
+
+// Real sizes whose sum, or whose rounding to whole clusters, would pass 2^64 never wrap to a small
+// room: the archive is damaged, and no byte of either file is written. One merely larger than the
+// free room is not written either, and the run says how much it needs.
+TEST(Sparse, RealSizesBeyondAnyVolumeAreRefusedBeforeAByteIsWritten) {
+  const uint64_t max = UINT64_MAX, mib = 1 << 20;
+  const auto join = [](std::vector<TarEntry> a, const std::vector<TarEntry>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const struct {
+    const char* what;
+    std::vector<TarEntry> entries;
+    Failure::Kind kind;
+    std::string said;
+  } cases[] = {
+      {"two that wrap together", join(OneByteAtTheStart("h1", max - mib + 1), OneByteAtTheStart("h2", mib + 8192)),
+       Failure::Kind::Corrupt, "s položkou „h2“ by soubory zabraly víc místa, než pojme jakýkoli disk"},
+      {"2^64 - 1 bytes, rounded up", OneByteAtTheStart("h1", max), Failure::Kind::Corrupt, "s položkou „h1“"},
+      {"2^63 bytes", OneByteAtTheStart("h1", uint64_t{1} << 63), Failure::Kind::NoRoom,
+       "soubory potřebují 8192,0 PB, volných je 1,0 GB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryTarget target;
+    target.freeRoom = 1 << 30;
+    target.failWriteOf = "h1";  // were it written, it would fill any disk
+    try {
+      Unpack(Gzip(Tar(join({{"a.txt", '0', "a"}}, c.entries))), target);
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.kind(), c.kind) << failure.what();
+      EXPECT_NE(std::string(failure.what()).find(c.said), std::string::npos) << failure.what();
+    }
+    EXPECT_EQ(std::count(target.events.begin(), target.events.end(), "create h1"), 0);
+    EXPECT_EQ(std::count(target.events.begin(), target.events.end(), "create h2"), 0);
+    EXPECT_TRUE(target.files.empty());
+  }
+}
+
 }  // namespace
