@@ -296,6 +296,13 @@ TEST(Extract, CorruptArchiveFailsHavingWrittenNothing) {
       {"garbage after zero padding", whole + std::string(600, '\0') + "x"},
       {"data after the end marker", Gzip(Tar({{"a.txt", '0', "abc"}}) + std::string(512, 'x'))},
       {"size not octal", Gzip(std::string(Tar({{"a.txt", '0', "abc"}})).replace(124, 3, "9z9"))},
+      // Pax records: "<length> <key>=<value>\n", the length counting the whole record.
+      {"pax record longer than its header", TarGz({{"PaxHeader", 'x', "99 path=a\n"}, {"a", '0', "a"}})},
+      {"pax record shorter than its text", TarGz({{"PaxHeader", 'x', "9 path=abc\n"}, {"a", '0', "a"}})},
+      {"pax record without =", TarGz({{"PaxHeader", 'x', "12 pathxabc\n"}, {"a", '0', "a"}})},
+      {"pax record not ending in a newline", TarGz({{"PaxHeader", 'x', "12 path=abcX"}, {"a", '0', "a"}})},
+      {"pax length not a number", TarGz({{"PaxHeader", 'x', "1x path=a\n"}, {"a", '0', "a"}})},
+      {"pax value over 1 MiB", TarGz({Pax("path", std::string((1 << 20) + 1, 'p')), {"a", '0', "a"}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
