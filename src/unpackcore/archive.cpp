@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <utility>
 
@@ -316,13 +317,14 @@ size_t TarReader::ReadData(unsigned char* buffer, size_t size) {
 
 void TarReader::SkipData() {
   unsigned char scrap[16 * 1024];
-  uint64_t left = remaining_ + padding_;
-  while (left > 0) {
-    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, sizeof scrap));
-    if (stream_.Read(scrap, chunk) != chunk) throw Truncated();
-    left -= chunk;
+  // The data, then its padding: a pax size of 2^64 - 1 and its padding byte would add up to none.
+  for (uint64_t* left : {&remaining_, &padding_}) {
+    while (*left > 0) {
+      const size_t chunk = static_cast<size_t>(std::min<uint64_t>(*left, sizeof scrap));
+      if (stream_.Read(scrap, chunk) != chunk) throw Truncated();
+      *left -= chunk;
+    }
   }
-  remaining_ = padding_ = 0;
   sparse_ = false;
   std::vector<SparseRegion>().swap(regions_);
 }

@@ -264,6 +264,10 @@ TEST(Extract, TruncatedArchiveFailsHavingWrittenNothing) {
       {"tar cut inside a file", Gzip(Tar(Product()).substr(0, 5000))},
       {"tar cut after a header", Gzip(Tar({{"a.txt", '0', "abc"}}).substr(0, 512))},
       {"tar without its end marker", Gzip(Tar({{"a.txt", '0', "abc"}}, false))},
+      // Skipping 2^64 - 1 bytes and a byte of padding must not come to skipping none, which would
+      // read the link's data as entries of the archive.
+      {"a refused entry of 2^64 - 1 bytes holding an entry",
+       TarGz({Pax("size", "18446744073709551615"), {"link", '2', Tar({{"hidden.txt", '0', "hidden"}}, false)}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
