@@ -209,6 +209,8 @@ class ConsoleReporter : public unpacker::Reporter {
   }
 
   void Progress(uint64_t bytes, uint64_t files, const std::vector<std::string>& current) override {
+    // Zeros written for a hole read nothing from the archive: a stop is noticed here as well.
+    if (!writing_) interruption::ThrowIfRequested();
     state_.bytes = bytes;
     state_.files = files;
     if (!console_.width() || !throttle_.Due(GetTickCount64())) return;
