@@ -29,7 +29,7 @@ void Launch(const std::wstring& program, std::wstring commandLine, const std::ws
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                       &startup, &process)) {
     const DWORD error = GetLastError();
-    throw ui::EOSError(core::CannotStartText(program, win::SystemErrorText(error, core::kUnknownSystemError)), error);
+    throw ui::EOSError(core::CannotStartText(program, win::SystemErrorText(error, core::kUnknownSystemError)));
   }
   // Nothing waits for it.
   const win::KernelHandle thread(process.hThread), started(process.hProcess);
@@ -101,7 +101,7 @@ void TForm1::FormDestroy(ui::TObject*) {
     const std::optional<std::wstring> folder =
         core::UnpackerWorkingDirectory(win::WorkingDirectory(), SourceDir, Edit1->Text());
     if (!folder) {
-      throw ui::EOSError(core::TargetNeedsFullPathText(program, Edit1->Text()), ERROR_FILENAME_EXCED_RANGE);
+      throw ui::EOSError(core::TargetNeedsFullPathText(program, Edit1->Text()));
     }
     Launch(program, UnpackCommand, *folder);
   } catch (const ui::EOSError&) {

@@ -37,7 +37,7 @@ TApplication::TApplication(HINSTANCE instance)
                                 0, nullptr, nullptr, instance_, nullptr));
   if (!handle_) {
     const DWORD error = GetLastError();
-    throw EOSError(win::SystemErrorText(error, core::kUnknownSystemError), error);
+    throw EOSError(win::SystemErrorText(error, core::kUnknownSystemError));
   }
 }
 

@@ -10,14 +10,10 @@ namespace ui {
 
 using Exception = core::Exception;
 
-// A failure of the system, carrying its error code.
+// A failure of the system; its message holds the system's reason.
 class EOSError : public Exception {
  public:
-  EOSError(std::wstring message, DWORD code) : Exception(std::move(message)), code_(code) {}
-  DWORD Code() const { return code_; }
-
- private:
-  DWORD code_;
+  explicit EOSError(std::wstring message) : Exception(std::move(message)) {}
 };
 
 // The text of the exception being handled, whatever its type; call it inside a catch.

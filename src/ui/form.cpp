@@ -232,7 +232,7 @@ void TForm::CreateWindowHandle(const std::wstring& className) {
                               height, application_.Handle(), nullptr, application_.Instance(), this);
   if (!hwnd) {
     const DWORD error = GetLastError();
-    throw EOSError(win::SystemErrorText(error, core::kUnknownSystemError), error);
+    throw EOSError(win::SystemErrorText(error, core::kUnknownSystemError));
   }
   SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
 }

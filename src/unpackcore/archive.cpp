@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <utility>
 
@@ -100,80 +101,117 @@ struct PaxRecords {
   std::vector<SparseRegion> regions;
 };
 
-// pax extended header records: "<length> <key>=<value>\n", one after another.
-void ReadPax(const std::string& data, PaxRecords& pax) {
-  size_t pos = 0;
-  while (pos < data.size()) {
-    const size_t blank = data.find(' ', pos);
-    if (blank == std::string::npos) throw Corrupt(kPaxHeaderInvalid);
-    size_t length = 0;
-    for (size_t i = pos; i < blank; ++i) {
-      if (data[i] < '0' || data[i] > '9' || length > data.size()) {
-        throw Corrupt(kPaxHeaderInvalid);
-      }
-      length = length * 10 + (data[i] - '0');
+// The data of a pax extended header, handed out a byte at a time.
+class PaxInput {
+ public:
+  PaxInput(TarBytes& stream, uint64_t size) : stream_(stream), left_(size) {}
+  bool AtEnd() const { return next_ == end_ && left_ == 0; }
+  // The next byte; running out inside a record makes the header invalid.
+  char Next() {
+    if (next_ == end_) {
+      if (left_ == 0) throw Corrupt(kPaxHeaderInvalid);
+      const size_t chunk = static_cast<size_t>(std::min<uint64_t>(left_, sizeof buffer_));
+      if (stream_.Read(buffer_, chunk) != chunk) throw Truncated();
+      left_ -= chunk;
+      next_ = 0;
+      end_ = chunk;
     }
-    if (length <= blank - pos || pos + length > data.size() || data[pos + length - 1] != '\n') {
-      throw Corrupt(kPaxHeaderInvalid);
+    return static_cast<char>(buffer_[next_++]);
+  }
+
+ private:
+  TarBytes& stream_;
+  uint64_t left_;
+  unsigned char buffer_[16 * 1024];
+  size_t next_ = 0, end_ = 0;
+};
+
+// Pax records, "<length> <key>=<value>\n" one after another, read as they come: a map of a million
+// regions in one record is never held as text. Any other value is at most kMaxMetaData long.
+void ReadPax(TarBytes& stream, uint64_t size, PaxRecords& pax) {
+  PaxInput in(stream, size);
+  while (!in.AtEnd()) {
+    uint64_t length = 0, digits = 0;
+    for (char c = in.Next(); c != ' '; c = in.Next()) {
+      if (c < '0' || c > '9' || ++digits > 19) throw Corrupt(kPaxHeaderInvalid);
+      length = length * 10 + static_cast<uint64_t>(c - '0');
     }
-    const std::string record = data.substr(blank + 1, pos + length - blank - 2);
-    const size_t equals = record.find('=');
-    if (equals == std::string::npos) throw Corrupt(kPaxHeaderInvalid);
-    const std::string key = record.substr(0, equals), value = record.substr(equals + 1);
+    // What follows the blank: the key, "=", the value and "\n".
+    if (digits == 0 || length < digits + 3) throw Corrupt(kPaxHeaderInvalid);
+    uint64_t left = length - digits - 1;
+    std::string key;
+    for (char c = in.Next(); c != '='; c = in.Next()) {
+      if (--left < 2 || key.size() >= kMaxMetaData) throw Corrupt(kPaxHeaderInvalid);
+      key += c;
+    }
+    --left;  // the "="
     const auto invalid = [&] { return Corrupt(PaxRecordInvalid(key)); };
-    const auto number = [&] {
-      uint64_t n;
-      if (!Decimal(value, n)) throw invalid();
-      return n;
-    };
     const auto add = [&](uint64_t offset) {
       if (pax.regions.size() >= kMaxRegions) throw Corrupt(kSparseMapTooLong);
       pax.regions.push_back({offset, 0});
     };
-    if (key == "path") {
-      pax.path = value;
-    } else if (key == "size") {
-      pax.size = number();
-      pax.hasSize = true;
-    } else if (key == "GNU.sparse.name") {
-      pax.sparseName = value;
-    } else if (key == "GNU.sparse.major") {
-      pax.major = value;
-    } else if (key == "GNU.sparse.minor") {
-      pax.minor = value;
-    } else if (key == "GNU.sparse.size" || key == "GNU.sparse.realsize") {
-      pax.realSize = number();
-      pax.hasRealSize = true;
-    } else if (key == "GNU.sparse.numblocks") {
-      pax.blocks = number();
-      pax.hasBlocks = pax.sparseMap = true;
-    } else if (key == "GNU.sparse.offset") {
-      if (pax.awaitingBytes) throw invalid();
-      add(number());
-      pax.sparseMap = pax.awaitingBytes = true;
-    } else if (key == "GNU.sparse.numbytes") {
-      if (!pax.awaitingBytes) throw invalid();
-      pax.regions.back().size = number();
-      pax.awaitingBytes = false;
-    } else if (key == "GNU.sparse.map") {
+    if (key == "GNU.sparse.map") {
+      // "offset,size,offset,size,...", each number taken as it ends.
       pax.regions.clear();
       pax.sparseMap = true;
-      // "offset,size,offset,size,..."
       size_t count = 0;
-      for (size_t start = 0; start <= value.size(); ++count) {
-        const size_t comma = std::min(value.find(',', start), value.size());
+      std::string digitsOfNumber;
+      for (;; --left) {
+        const char c = left > 1 ? in.Next() : ',';
+        if (c != ',') {
+          if (digitsOfNumber.size() > 20) throw invalid();
+          digitsOfNumber += c;
+          continue;
+        }
         uint64_t n;
-        if (!Decimal(value.substr(start, comma - start), n)) throw invalid();
-        if (count % 2 == 0) {
+        if (!Decimal(digitsOfNumber, n)) throw invalid();
+        if (count++ % 2 == 0) {
           add(n);
         } else {
           pax.regions.back().size = n;
         }
-        start = comma + 1;
+        digitsOfNumber.clear();
+        if (left == 1) break;
       }
       if (count % 2 != 0) throw invalid();
+    } else {
+      if (left - 1 > kMaxMetaData) throw Corrupt(kHeaderTooLong);
+      std::string value(static_cast<size_t>(left - 1), '\0');
+      for (char& c : value) c = in.Next();
+      left = 1;
+      const auto number = [&] {
+        uint64_t n;
+        if (!Decimal(value, n)) throw invalid();
+        return n;
+      };
+      if (key == "path") {
+        pax.path = value;
+      } else if (key == "size") {
+        pax.size = number();
+        pax.hasSize = true;
+      } else if (key == "GNU.sparse.name") {
+        pax.sparseName = value;
+      } else if (key == "GNU.sparse.major") {
+        pax.major = value;
+      } else if (key == "GNU.sparse.minor") {
+        pax.minor = value;
+      } else if (key == "GNU.sparse.size" || key == "GNU.sparse.realsize") {
+        pax.realSize = number();
+        pax.hasRealSize = true;
+      } else if (key == "GNU.sparse.numblocks") {
+        pax.blocks = number();
+        pax.hasBlocks = pax.sparseMap = true;
+      } else if (key == "GNU.sparse.offset") {
+        if (pax.awaitingBytes) throw invalid();
+        add(number());
+        pax.sparseMap = pax.awaitingBytes = true;
+      } else if (key == "GNU.sparse.numbytes") {
+        if (!pax.awaitingBytes) throw invalid();
+        pax.regions.back().size = number();
+        pax.awaitingBytes = false;
+      }
     }
-    pos += length;
+    if (in.Next() != '\n') throw Corrupt(kPaxHeaderInvalid);
   }
 }
 
@@ -279,13 +317,14 @@ size_t TarReader::ReadData(unsigned char* buffer, size_t size) {
 
 void TarReader::SkipData() {
   unsigned char scrap[16 * 1024];
-  uint64_t left = remaining_ + padding_;
-  while (left > 0) {
-    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, sizeof scrap));
-    if (stream_.Read(scrap, chunk) != chunk) throw Truncated();
-    left -= chunk;
+  // The data, then its padding: a pax size of 2^64 - 1 and its padding byte would add up to none.
+  for (uint64_t* left : {&remaining_, &padding_}) {
+    while (*left > 0) {
+      const size_t chunk = static_cast<size_t>(std::min<uint64_t>(*left, sizeof scrap));
+      if (stream_.Read(scrap, chunk) != chunk) throw Truncated();
+      *left -= chunk;
+    }
   }
-  remaining_ = padding_ = 0;
   sparse_ = false;
   std::vector<SparseRegion>().swap(regions_);
 }
@@ -385,7 +424,9 @@ bool TarReader::Next(Entry& entry) {
       continue;
     }
     if (type == 'x') {  // pax: records for the next entry
-      ReadPax(ReadSmallData(size), pax);
+      ReadPax(stream_, size, pax);
+      remaining_ = 0;
+      SkipData();
       continue;
     }
     if (type == 'K' || type == 'g') {  // a long link name; pax records for all entries

@@ -30,8 +30,6 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Reads up to `size` bytes and returns how many; 0 only at the end. Throws Failure(Read).
   virtual size_t Read(unsigned char* buffer, size_t size) = 0;
-  // Goes back to the first byte, for a second reading.
-  virtual void Rewind() = 0;
 };
 
 // The tar bytes of an archive, inflated.
@@ -115,26 +113,22 @@ class TarReader {
   uint64_t position_ = 0, realSize_ = 0;
 };
 
-// An archive read from its first byte once or twice, each reading inflating it anew.
+// An archive, read once from its first byte.
 class Archive {
  public:
   virtual ~Archive() = default;
   virtual std::unique_ptr<TarBytes> Open() = 0;
 };
 
-// A gzip archive whose readings inflate it with `Stream` (a TarBytes made from a ByteSource).
+// A gzip archive inflated by `Stream` (a TarBytes made from a ByteSource).
 template <class Stream>
 class GzipArchiveOf : public Archive {
  public:
   explicit GzipArchiveOf(ByteSource& source) : source_(source) {}
-  std::unique_ptr<TarBytes> Open() override {
-    if (opened_++) source_.Rewind();
-    return std::make_unique<Stream>(source_);
-  }
+  std::unique_ptr<TarBytes> Open() override { return std::make_unique<Stream>(source_); }
 
  private:
   ByteSource& source_;
-  int opened_ = 0;
 };
 
 // Inflated as it is read, in the caller's thread.

@@ -4,6 +4,7 @@
 
 #include "entry_name.h"
 #include "messages.h"
+#include "room.h"
 
 namespace unpacker {
 
@@ -24,13 +25,13 @@ std::string Refusal(const Entry& entry, const EntryPath& path) {
 class Extraction {
  public:
   Extraction(Archive& archive, Output& output, Reporter& reporter)
-      : archive_(archive), output_(output), reporter_(reporter), buffer_(1 << 20) {}
+      : archive_(archive), output_(output), reporter_(reporter), room_(output.ClusterSize()), buffer_(1 << 20) {}
 
   Summary Run() {
     try {
       Reading();
-      if (survey_.room > freeRoom_) {
-        throw Failure(Failure::Kind::NoRoom, NoRoomMessage(survey_.room, freeRoom_));
+      if (room_.Needed() > freeRoom_) {
+        throw Failure(Failure::Kind::NoRoom, NoRoomMessage(room_.Needed(), freeRoom_));
       }
     } catch (...) {
       output_.Abandon();
@@ -54,12 +55,12 @@ class Extraction {
   }
 
  private:
-  // Checks the whole archive and sums what it holds, writing into the working folder while the
-  // files fit; after that it only checks, to say how much room the whole product needs.
+  // Checks the whole archive and sums what it holds, writing each file into the working folder
+  // when the product fits with it; one that does not is only checked, to say how much room the
+  // whole product needs.
   void Reading() {
     const std::unique_ptr<TarBytes> bytes = archive_.Open();
     TarReader tar(*bytes);
-    const uint64_t cluster = output_.ClusterSize();
     freeRoom_ = output_.FreeRoom();
     Entry entry;
     while (tar.Next(entry)) {
@@ -67,15 +68,16 @@ class Extraction {
       std::string refusal = Refusal(entry, path);
       std::unique_ptr<OutputFile> file;
       if (refusal.empty() && entry.kind == Entry::Kind::Folder) {
-        if (!path.parts.empty() && survey_.room <= freeRoom_) refusal = output_.MakeFolder(path.parts);
+        if (!path.parts.empty()) refusal = output_.MakeFolder(path.parts);
+        if (refusal.empty()) room_.AddFolder(path.parts);
       } else if (refusal.empty()) {
-        const uint64_t room = (entry.size + cluster - 1) / cluster * cluster;
-        if (survey_.room + room <= freeRoom_) file = output_.Create(path.parts, entry.size, refusal);
-        if (refusal.empty()) {
-          ++survey_.files;
-          survey_.bytes += entry.size;
-          survey_.room += room;
+        const uint64_t room = room_.RoomWith(path.parts, entry.size);
+        if (room == RoomLedger::kBeyondAnyVolume) {
+          throw Failure(Failure::Kind::Corrupt, ArchiveCorrupt(SizeBeyondAnyVolume(entry.name)));
         }
+        const bool fits = room <= freeRoom_;
+        if (fits) file = output_.Create(path.parts, entry.size, refusal);
+        if (refusal.empty()) room_.AddFile(path.parts, entry.size, fits);
       }
       if (!refusal.empty()) {
         reporter_.Refused(entry.name, refusal);
@@ -88,6 +90,9 @@ class Extraction {
       }
     }
     tar.Finish();
+    survey_.files = room_.files();
+    survey_.bytes = room_.bytes();
+    survey_.room = room_.room();
   }
 
   // The entry's data into the file.
@@ -104,6 +109,7 @@ class Extraction {
   Archive& archive_;
   Output& output_;
   Reporter& reporter_;
+  RoomLedger room_;
   std::vector<unsigned char> buffer_;
   Survey survey_;
   uint64_t freeRoom_ = 0;

@@ -70,7 +70,8 @@ class Reporter {
   virtual void Refused(const std::string& name, const std::string& reason) = 0;
   // The whole archive is sound and fits: it is moved into the target now.
   virtual void Writing(const Survey& survey) = 0;
-  // Often: after each piece of data and each file. `current` is the file being written.
+  // Often: after each piece of data and each file. `current` is the file being written. Before
+  // Writing, it may throw Failure to stop the run (an interruption).
   virtual void Progress(uint64_t bytes, uint64_t files, const std::vector<std::string>& current) = 0;
   virtual void NotWritten(const std::vector<std::string>& parts, const std::string& message) = 0;
 };

@@ -88,6 +88,10 @@ const char kSparseDataMismatch[] = "uložená data nesouhlasí s mapou";
 const char kSparseNoRealSize[] = "chybí skutečná velikost";
 const char kSparseRegionCountMismatch[] = "počet úseků nesouhlasí";
 
+std::string SizeBeyondAnyVolume(const std::string& name) {
+  return "s položkou „" + Escaped(name) + "“ by soubory zabraly víc místa, než pojme jakýkoli disk";
+}
+
 // ---- Refused entries.
 
 const char kRefusedLink[] = "odkazy se nerozbalují";

@@ -45,6 +45,8 @@ extern const char kSparseRegionPastEnd[];
 extern const char kSparseDataMismatch[];
 extern const char kSparseNoRealSize[];
 extern const char kSparseRegionCountMismatch[];
+// With the entry `name`, the files would take more room than any volume holds.
+std::string SizeBeyondAnyVolume(const std::string& name);
 
 // ---- Why an entry is written nowhere (the line names the entry; the reason follows in brackets).
 

@@ -176,13 +176,6 @@ class ArchiveFile : public unpacker::ByteSource {
     return got;
   }
 
-  void Rewind() override {
-    if (!SetFilePointerEx(file_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
-      throw Failed(unpacker::kCannotReadArchive);
-    }
-    read_ = 0;
-  }
-
   uint64_t read() const { return read_; }
   uint64_t size() const { return size_; }
 
@@ -194,7 +187,7 @@ class ArchiveFile : public unpacker::ByteSource {
 
   std::wstring path_;
   win::FileHandle file_;
-  std::atomic<uint64_t> read_{0};  // in this reading, by the thread that inflates; for the progress
+  std::atomic<uint64_t> read_{0};  // by the thread that inflates; for the progress
   uint64_t size_ = 0;
 };
 
@@ -216,6 +209,8 @@ class ConsoleReporter : public unpacker::Reporter {
   }
 
   void Progress(uint64_t bytes, uint64_t files, const std::vector<std::string>& current) override {
+    // Zeros written for a hole read nothing from the archive: a stop is noticed here as well.
+    if (!writing_) interruption::ThrowIfRequested();
     state_.bytes = bytes;
     state_.files = files;
     if (!console_.width() || !throttle_.Due(GetTickCount64())) return;
@@ -260,8 +255,8 @@ int Run(Console& console, const std::vector<std::wstring>& args) {
     unpacker::Summary summary;
     {
       interruption::Writing writing;
-      unpacker::ArchiveReadAhead readings(archive);
-      summary = unpacker::Extract(readings, target, reporter);
+      unpacker::ArchiveReadAhead inflating(archive);
+      summary = unpacker::Extract(inflating, target, reporter);
     }
     console.Out(unpacker::SummaryLine(summary.files, summary.bytes, Shown(target.shown()), GetTickCount64() - start));
     if (summary.notWritten > 0) {

@@ -14,6 +14,7 @@ namespace {
 
 using namespace e2e;
 using unpacker::testing::Gzip;
+using unpacker::testing::Pax;
 using unpacker::testing::SameBytes;
 using unpacker::testing::Tar;
 using unpacker::testing::TarEntry;
@@ -296,14 +297,15 @@ TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
   WriteLargeArchive(archive, uint64_t{1} << 30);
   using Listing = std::map<std::wstring, std::string>;
   const std::wstring target = kRoot + L"\\Target", place = L"~rozbalovani.tmp";
-  // A run into the target, fresh or holding what is given, caught writing the large file.
+  // A run of the archive into the target, fresh or holding what is given, caught writing the large
+  // file.
   win::KernelHandle unpacker;
   HWND console = nullptr;
-  const auto startAndCatchWriting = [&](const Listing& before) {
+  const auto startAndCatchWriting = [&](const Listing& before, const std::wstring& from) {
     RemoveTree(target);
     if (!before.empty()) MakeFolder(target);
     for (const auto& [name, bytes] : before) WriteBytes(target + L"\\" + name, bytes);
-    unpacker = StartInOwnConsole(Command(archive, target));
+    unpacker = StartInOwnConsole(Command(from, target));
     console = WaitForUnpackerConsole();
     ASSERT_TRUE(console);
     const std::wstring large = target + L"\\" + place + L"\\data\\z.bin";
@@ -332,7 +334,7 @@ TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
   const std::wstring next = Archive({{"b.txt", '0', "next"}}, L"next.dat");
   for (const auto& c : endedAtOnce) {
     SCOPED_TRACE(c.what);
-    ASSERT_NO_FATAL_FAILURE(startAndCatchWriting(c.before));
+    ASSERT_NO_FATAL_FAILURE(startAndCatchWriting(c.before, archive));
     c.end(unpacker.get(), console);
     ASSERT_TRUE(WaitForExit(unpacker.get(), 20s)) << "the unpacker did not end";
     EXPECT_TRUE(WaitUntil([&] { return besidesThePlace() == c.before; })) << Listed(Below(target));
@@ -345,17 +347,30 @@ TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
     EXPECT_EQ(Below(target), expected) << "the next run takes the place away first";
   }
 
-  // Ctrl+C: the run takes its working folder away, and the target folder it made too.
+  // Ctrl+C: the run takes its working folder away, and the target folder it made too; also while
+  // it writes the zeros of a hole, which reads nothing from the archive (the whole archive is
+  // read ahead by then). The hole takes many seconds to write, longer than the console control
+  // handler waits for the run.
+  ULARGE_INTEGER free{}, total{};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(kRoot.c_str(), &free, &total, nullptr));
+  const uint64_t hole = std::min<uint64_t>(uint64_t{16} << 30, free.QuadPart / 2);
+  const std::wstring holes = kRoot + L"\\holes.dat";
+  WriteBytes(holes, Gzip(Tar({{"a.txt", '0', "small"}, {"data/", '5', ""},
+                              Pax("GNU.sparse.size", std::to_string(hole)), Pax("GNU.sparse.numblocks", "1"),
+                              Pax("GNU.sparse.name", "data/z.bin"), Pax("GNU.sparse.map", "0,5"),
+                              {"GNUSparseFile.0/z.bin", '0', "start"}})));
   const struct {
     const char* what;
     Listing before;  // in the target, and as it stays
+    std::wstring archive;
   } stopped[] = {
-      {"Ctrl+C", {}},
-      {"Ctrl+C over an older installation", {{L"a.txt", "old"}}},
+      {"Ctrl+C", {}, archive},
+      {"Ctrl+C over an older installation", {{L"a.txt", "old"}}, archive},
+      {"Ctrl+C while the zeros of a hole are written", {}, holes},
   };
   for (const auto& c : stopped) {
     SCOPED_TRACE(c.what);
-    ASSERT_NO_FATAL_FAILURE(startAndCatchWriting(c.before));
+    ASSERT_NO_FATAL_FAILURE(startAndCatchWriting(c.before, c.archive));
     Activate(console);
     PressKeys({VK_CONTROL, 'C'});
     // The run stops, says so, and waits for a key like any other run; keys pressed before it
@@ -603,6 +618,47 @@ TEST_F(Unpacker, TheRoomIsThatOfTheTargetsOwnVolume) {
       EXPECT_EQ(GetFileAttributesW(c.target.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing is written";
     }
     for (const wchar_t* made : {L"V:\\big\\Hry", L"V:\\big\\nový", L"V:\\small\\Hry", L"V:\\Hry"}) RemoveTree(made);
+  }
+}
+
+// A name the archive holds twice needs its room once, as does a name whose kind changes: the room
+// asked for is what the target holds at the end. V:\small\ has 8 MB (session.d/unpacker.sh); each
+// file takes 5.
+TEST_F(Unpacker, ANameRepeatedInTheArchiveNeedsItsRoomOnce) {
+  ULARGE_INTEGER small{}, total, free;
+  if (!GetDiskFreeSpaceExW(L"V:\\small\\", &small, &total, &free) || small.QuadPart < (uint64_t{6} << 20) ||
+      small.QuadPart >= (uint64_t{10} << 20)) {
+    GTEST_SKIP() << "V:\\small\\ is not mounted with 8 MB (session.d/unpacker.sh needs root)";
+  }
+  const std::string older(5 << 20, 'o'), newer(5 << 20, 'n');
+  const std::wstring target = L"V:\\small\\Hry";
+  const struct {
+    const char* what;
+    std::vector<TarEntry> entries;
+    DWORD exitCode;
+    std::map<std::wstring, std::string> after;
+    const char* said;
+  } cases[] = {
+      {"a base, then a patch (tar -C base . -C patch .)",
+       {{"./", '5', ""}, {"./data/", '5', ""}, {"./data/z.bin", '0', older},
+        {"./", '5', ""}, {"./data/", '5', ""}, {"./data/z.bin", '0', newer}},
+       0, {{L"data", "/"}, {L"data\\z.bin", newer}}, "Hotovo."},
+      {"a folder, then a file of its name", {{"data/z.bin", '0', older}, {"data", '0', newer}}, 0,
+       {{L"data", newer}}, "Hotovo."},
+      {"two names", {{"a.bin", '0', older}, {"b.bin", '0', newer}}, 3, {}, "soubory potřebují 10,0 MB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [code, output] = Run(Archive(c.entries), target);
+    EXPECT_EQ(code, c.exitCode) << output;
+    EXPECT_NE(output.find(c.said), std::string::npos) << output;
+    const auto found = Below(target);
+    EXPECT_EQ(found.size(), c.after.size()) << Listed(found);
+    for (const auto& [name, bytes] : c.after) {
+      ASSERT_EQ(found.count(name), 1u) << Utf8(name);
+      EXPECT_TRUE(SameBytes(found.at(name), bytes)) << Utf8(name);
+    }
+    RemoveTree(target);
   }
 }
 

@@ -81,9 +81,9 @@ inline TarEntry Pax(const std::string& key, const std::string& value) {
   return {"PaxHeader", 'x', std::to_string(length) + body};
 }
 
-inline std::string Gzip(const std::string& raw) {
+inline std::string Gzip(const std::string& raw, int level = 9) {
   z_stream z{};
-  if (deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+  if (deflateInit2(&z, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
   std::string out(deflateBound(&z, raw.size()), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
   z.avail_in = static_cast<uInt>(raw.size());
@@ -107,11 +107,6 @@ class MemorySource : public ByteSource {
     pos_ += got;
     return got;
   }
-  void Rewind() override {
-    pos_ = 0;
-    ++rewinds;
-  }
-  int rewinds = 0;
 
  private:
   std::string bytes_;

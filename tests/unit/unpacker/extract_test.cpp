@@ -44,21 +44,17 @@ Files ProductFiles() {
           {"bin/data.bin", RandomBytes(300000, 1)}};
 }
 
-unpacker::Summary Unpack(const std::string& archive, MemoryTarget& target, size_t chunk = 7, int* readings = nullptr) {
+unpacker::Summary Unpack(const std::string& archive, MemoryTarget& target, size_t chunk = 7) {
   MemorySource source(archive, chunk);
-  const unpacker::Summary summary = unpacker::Extract(source, target, target);
-  if (readings) *readings = 1 + source.rewinds;
-  return summary;
+  return unpacker::Extract(source, target, target);
 }
 
-TEST(Extract, WritesEveryFileByteForByteInOneReading) {
+TEST(Extract, WritesEveryFileByteForByte) {
   for (size_t chunk : {size_t{7}, size_t{64 * 1024}}) {
     SCOPED_TRACE(chunk);
     MemoryTarget target;
-    int readings = 0;
-    const unpacker::Summary summary = Unpack(TarGz(Product()), target, chunk, &readings);
+    const unpacker::Summary summary = Unpack(TarGz(Product()), target, chunk);
     EXPECT_EQ(target.files, ProductFiles());
-    EXPECT_EQ(readings, 1);
     EXPECT_EQ(summary.files, 4u);
     uint64_t bytes = 0;
     for (const auto& [name, content] : ProductFiles()) bytes += content.size();
@@ -80,18 +76,16 @@ TEST(Extract, WritesEveryFileByteForByteInOneReading) {
   }
 }
 
-// Over an older installation the same one reading: the old files are replaced, others stay.
-TEST(Extract, ReplacesFilesAlreadyThereInOneReading) {
+// Over an older installation: the old files are replaced, others stay.
+TEST(Extract, ReplacesFilesAlreadyThere) {
   MemoryTarget target;
   target.files = {{"empty.txt", "old"}, {"other.txt", "not in the archive"}, {"docs/old.txt", "old doc"}};
   target.folders = {"docs"};
-  int readings = 0;
-  const unpacker::Summary summary = Unpack(TarGz(Product()), target, 7, &readings);
+  const unpacker::Summary summary = Unpack(TarGz(Product()), target);
   Files expected = ProductFiles();
   expected["other.txt"] = "not in the archive";
   expected["docs/old.txt"] = "old doc";
   EXPECT_EQ(target.files, expected);
-  EXPECT_EQ(readings, 1);
   EXPECT_EQ(summary.files, 4u);
   EXPECT_EQ(target.folders, (std::vector<std::string>{"docs", "bin"}));
 }
@@ -270,6 +264,10 @@ TEST(Extract, TruncatedArchiveFailsHavingWrittenNothing) {
       {"tar cut inside a file", Gzip(Tar(Product()).substr(0, 5000))},
       {"tar cut after a header", Gzip(Tar({{"a.txt", '0', "abc"}}).substr(0, 512))},
       {"tar without its end marker", Gzip(Tar({{"a.txt", '0', "abc"}}, false))},
+      // Skipping 2^64 - 1 bytes and a byte of padding must not come to skipping none, which would
+      // read the link's data as entries of the archive.
+      {"a refused entry of 2^64 - 1 bytes holding an entry",
+       TarGz({Pax("size", "18446744073709551615"), {"link", '2', Tar({{"hidden.txt", '0', "hidden"}}, false)}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
@@ -302,6 +300,13 @@ TEST(Extract, CorruptArchiveFailsHavingWrittenNothing) {
       {"garbage after zero padding", whole + std::string(600, '\0') + "x"},
       {"data after the end marker", Gzip(Tar({{"a.txt", '0', "abc"}}) + std::string(512, 'x'))},
       {"size not octal", Gzip(std::string(Tar({{"a.txt", '0', "abc"}})).replace(124, 3, "9z9"))},
+      // Pax records: "<length> <key>=<value>\n", the length counting the whole record.
+      {"pax record longer than its header", TarGz({{"PaxHeader", 'x', "99 path=a\n"}, {"a", '0', "a"}})},
+      {"pax record shorter than its text", TarGz({{"PaxHeader", 'x', "9 path=abc\n"}, {"a", '0', "a"}})},
+      {"pax record without =", TarGz({{"PaxHeader", 'x', "12 pathxabc\n"}, {"a", '0', "a"}})},
+      {"pax record not ending in a newline", TarGz({{"PaxHeader", 'x', "12 path=abcX"}, {"a", '0', "a"}})},
+      {"pax length not a number", TarGz({{"PaxHeader", 'x', "1x path=a\n"}, {"a", '0', "a"}})},
+      {"pax value over 1 MiB", TarGz({Pax("path", std::string((1 << 20) + 1, 'p')), {"a", '0', "a"}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -327,6 +332,49 @@ TEST(Extract, ArchiveThatDoesNotFitFailsHavingWrittenNothing) {
                                                      "create empty.txt", "complete empty.txt", "abandon"}));
   EXPECT_TRUE(target.files.empty());
   EXPECT_TRUE(target.folders.empty());
+}
+
+// The room asked for is what the target holds at the end: a name repeated in the archive (as
+// `tar -C base . -C patch .` makes them) or whose kind changes counts once, as it ends. Four
+// clusters are free; each file takes three.
+TEST(Extract, TheRoomIsWhatTheTargetHoldsAtTheEnd) {
+  const std::string three(3 * 4096, 'o'), threeNew(3 * 4096, 'n');
+  const struct {
+    const char* what;
+    std::vector<TarEntry> entries;
+    Files after;   // in the target; none when the run fails for want of room
+    const char* needed;  // in the failure's message
+  } cases[] = {
+      {"the same name twice", {{"a.bin", '0', three}, {"a.bin", '0', threeNew}}, {{"a.bin", threeNew}}, nullptr},
+      {"a base, then a patch",
+       {{"./", '5', ""}, {"./data/", '5', ""}, {"./data/a.bin", '0', three}, {"./", '5', ""}, {"./data/", '5', ""},
+        {"./data/a.bin", '0', threeNew}},
+       {{"data/a.bin", threeNew}}, nullptr},
+      {"a file, then a folder of its name", {{"x", '0', three}, {"x/", '5', ""}, {"x/a.bin", '0', threeNew}},
+       {{"x/a.bin", threeNew}}, nullptr},
+      {"a folder, then a file of its name", {{"x/a.bin", '0', three}, {"x", '0', threeNew}}, {{"x", threeNew}}, nullptr},
+      {"two names", {{"a.bin", '0', three}, {"b.bin", '0', three}}, {}, "potřebují 24,0 kB, volných je 16,0 kB"},
+      // b.bin did not fit as it came and is not in the working folder: the room the run needs is
+      // the most the product took, though the end would fit.
+      {"a name that did not fit, then a smaller one", {{"a.bin", '0', three}, {"b.bin", '0', three}, {"a.bin", '0', ""}},
+       {}, "potřebují 24,0 kB, volných je 16,0 kB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryTarget target;
+    target.freeRoom = 4 * 4096;
+    try {
+      const unpacker::Summary summary = Unpack(TarGz(c.entries), target);
+      EXPECT_FALSE(c.needed) << "no failure";
+      EXPECT_EQ(summary.files, 1u);
+      EXPECT_EQ(target.survey.room, 3u * 4096);
+    } catch (const Failure& failure) {
+      ASSERT_TRUE(c.needed) << failure.what();
+      EXPECT_EQ(failure.kind(), Failure::Kind::NoRoom);
+      EXPECT_NE(std::string(failure.what()).find(c.needed), std::string::npos) << failure.what();
+    }
+    EXPECT_EQ(target.files, c.after);
+  }
 }
 
 // A source that is interrupted after `reads` more reads.

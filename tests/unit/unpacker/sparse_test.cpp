@@ -327,4 +327,116 @@ TEST(Sparse, MalformedMapsFailTheRunHavingWrittenNothing) {
   }
 }
 
+
+// A map of `count` regions, one byte each at every other offset, in each form a map can take.
+std::string EveryOtherByte(const std::string& form, size_t count) {
+  const std::string data(count, 'd');
+  const uint64_t realSize = 2 * uint64_t{count};
+  if (form == "pax 0.1") {
+    std::string map;
+    for (size_t i = 0; i < count; ++i) map += (i ? "," : "") + std::to_string(2 * i) + ",1";
+    return Tar(Pax01(map, data, realSize, std::to_string(count)), false);
+  }
+  if (form == "pax 0.0") {
+    std::vector<TarEntry> records = {Pax("GNU.sparse.size", std::to_string(realSize)),
+                                     Pax("GNU.sparse.numblocks", std::to_string(count))};
+    std::string bodies;  // all records in one header, as GNU tar writes them
+    for (const TarEntry& record : records) bodies += record.data;
+    for (size_t i = 0; i < count; ++i) {
+      bodies += Pax("GNU.sparse.offset", std::to_string(2 * i)).data + Pax("GNU.sparse.numbytes", "1").data;
+    }
+    return Tar({{"PaxHeader", 'x', bodies}, {"h", '0', data}}, false);
+  }
+  if (form == "pax 1.0") {
+    std::string map = std::to_string(count) + "\n";
+    for (size_t i = 0; i < count; ++i) map += std::to_string(2 * i) + "\n1\n";
+    return Tar(Pax10(map, data, realSize), false);
+  }
+  // Old GNU: four regions in the header, 21 in each extension block, each an octal offset and size.
+  std::vector<std::pair<uint64_t, uint64_t>> header;
+  for (size_t i = 0; i < std::min<size_t>(count, 4); ++i) header.push_back({2 * i, 1});
+  std::string tar = OldGnuHeader("h", count, header, realSize, count > 4);
+  for (size_t i = header.size(); i < count; i += 21) {
+    std::string block(512, '\0');
+    for (size_t j = 0; j < 21 && i + j < count; ++j) {
+      char pair[32];
+      std::snprintf(pair, sizeof pair, "%011llo%c%011llo", static_cast<unsigned long long>(2 * (i + j)), '\0', 1ull);
+      block.replace(24 * j, 23, pair, 23);
+    }
+    block[504] = i + 21 < count ? 1 : 0;
+    tar += block;
+  }
+  return tar + Padded(data);
+}
+
+// A map may have 1,048,576 regions in every form, as many as the reader holds (16 MiB), however
+// long its text; one more makes the archive damaged.
+TEST(Sparse, EveryFormTakesAMapOfAMillionRegionsAndNoMore) {
+  const size_t most = size_t{1} << 20;
+  std::string expected(2 * most, '\0');
+  for (size_t i = 0; i < most; ++i) expected[2 * i] = 'd';
+  for (const char* form : {"pax 0.0", "pax 0.1", "pax 1.0", "old GNU"}) {
+    SCOPED_TRACE(form);
+    MemoryTarget target;
+    Unpack(Gzip(EveryOtherByte(form, most) + std::string(1024, '\0'), 1), target);
+    ASSERT_EQ(target.files.size(), 1u);
+    EXPECT_TRUE(SameBytes(target.files.begin()->second, expected));
+
+    MemoryTarget tooLong;
+    try {
+      Unpack(Gzip(EveryOtherByte(form, most + 1) + std::string(1024, '\0'), 1), tooLong);
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.kind(), Failure::Kind::Corrupt);
+      EXPECT_NE(std::string(failure.what()).find("příliš"), std::string::npos) << failure.what();
+    }
+    EXPECT_TRUE(tooLong.files.empty());
+  }
+}
+
+// A pax 0.1 entry `name` of `realSize` bytes that stores one byte at its start.
+std::vector<TarEntry> OneByteAtTheStart(const std::string& name, uint64_t realSize) {
+  return {Pax("GNU.sparse.size", std::to_string(realSize)), Pax("GNU.sparse.numblocks", "1"),
+          Pax("GNU.sparse.name", name), Pax("GNU.sparse.map", "0,1"), {"GNUSparseFile.0/" + name, '0', "x"}};
+}
+
+// Real sizes whose sum, or whose rounding to whole clusters, would pass 2^64 never wrap to a small
+// room: the archive is damaged, and no byte of either file is written. One merely larger than the
+// free room is not written either, and the run says how much it needs.
+TEST(Sparse, RealSizesBeyondAnyVolumeAreRefusedBeforeAByteIsWritten) {
+  const uint64_t max = UINT64_MAX, mib = 1 << 20;
+  const auto join = [](std::vector<TarEntry> a, const std::vector<TarEntry>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const struct {
+    const char* what;
+    std::vector<TarEntry> entries;
+    Failure::Kind kind;
+    std::string said;
+  } cases[] = {
+      {"two that wrap together", join(OneByteAtTheStart("h1", max - mib + 1), OneByteAtTheStart("h2", mib + 8192)),
+       Failure::Kind::Corrupt, "s položkou „h2“ by soubory zabraly víc místa, než pojme jakýkoli disk"},
+      {"2^64 - 1 bytes, rounded up", OneByteAtTheStart("h1", max), Failure::Kind::Corrupt, "s položkou „h1“"},
+      {"2^63 bytes", OneByteAtTheStart("h1", uint64_t{1} << 63), Failure::Kind::NoRoom,
+       "soubory potřebují 8192,0 PB, volných je 1,0 GB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryTarget target;
+    target.freeRoom = 1 << 30;
+    target.failWriteOf = "h1";  // were it written, it would fill any disk
+    try {
+      Unpack(Gzip(Tar(join({{"a.txt", '0', "a"}}, c.entries))), target);
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.kind(), c.kind) << failure.what();
+      EXPECT_NE(std::string(failure.what()).find(c.said), std::string::npos) << failure.what();
+    }
+    EXPECT_EQ(std::count(target.events.begin(), target.events.end(), "create h1"), 0);
+    EXPECT_EQ(std::count(target.events.begin(), target.events.end(), "create h2"), 0);
+    EXPECT_TRUE(target.files.empty());
+  }
+}
+
 }  // namespace
