@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "archive_builder.h"
+#include "memory_target.h"
 #include "extract.h"
 
 namespace {
@@ -323,7 +324,7 @@ TEST(Sparse, MalformedMapsFailTheRunHavingWrittenNothing) {
       EXPECT_NE(std::string(failure.what()).find(c.said), std::string::npos) << failure.what();
     }
     EXPECT_TRUE(target.files.empty());
-    EXPECT_TRUE(target.open.empty());
+    EXPECT_TRUE(target.open().empty());
   }
 }
 
