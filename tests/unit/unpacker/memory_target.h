@@ -97,18 +97,19 @@ class MemoryFileSystem : public FileSystem {
     return names;
   }
 
+  // A name that is there is there, whoever holds it.
   Status MakeFolder(const Parts& path) override {
-    if (const Status status = Step(path); !status.done()) return status;
     if (nodes.count(Folded(Join(path)))) return {Status::Code::Exists, 183};
+    if (const Status status = Step(path); !status.done()) return status;
     if (!ParentIsFolder(path)) return {Status::Code::Missing, 3};
     PutFolder(Join(path));
     return {};
   }
 
   std::unique_ptr<OutputFile> Create(const Parts& path, uint64_t, bool replace, Status& status) override {
-    status = Step(path);
-    if (!status.done()) return nullptr;
     const std::string key = Folded(Join(path));
+    status = replace || !nodes.count(key) ? Step(path) : Status{};
+    if (!status.done()) return nullptr;
     if (failCreateOf.count(Folded(Join(Entry(path))))) {
       status = {Status::Code::Failed, 5};
       return nullptr;
