@@ -615,6 +615,28 @@ TEST_F(Unpacker, AFileHeldForAMomentIsStillReplaced) {
   EXPECT_EQ(ReadBytes(held), "new");
 }
 
+// A read-only, hidden file of an older installation that another program keeps open without
+// letting it be replaced: after the run's patience it is not written and stays as it was, its
+// attributes too; everything else lands.
+TEST_F(Unpacker, AFileHeldForGoodKeepsItsAttributes) {
+  const std::wstring archive = Archive({{"a.txt", '0', "new"}, {"b.txt", '0', "b"}});
+  const std::wstring target = kRoot + L"\\Target", held = target + L"\\a.txt";
+  MakeFolder(target);
+  WriteBytes(held, "old");
+  const DWORD attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+  ASSERT_TRUE(SetFileAttributesW(held.c_str(), attributes));
+  const win::FileHandle program(
+      CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(program);
+  const auto [code, output] = Run(archive, target);
+  EXPECT_EQ(code, 3u) << output;
+  EXPECT_NE(output.find("Nezapsáno souborů: 1."), std::string::npos) << output;
+  EXPECT_EQ(ReadBytes(held), "old");
+  EXPECT_EQ(GetFileAttributesW(held.c_str()) & (attributes | FILE_ATTRIBUTE_SYSTEM), attributes);
+  EXPECT_EQ(ReadBytes(target + L"\\b.txt"), "b");
+  EXPECT_EQ(GetFileAttributesW((target + L"\\~rozbalovani.tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 // The room is that of the volume the target folder is on, not of its drive's root: V: is a small
 // file system holding a larger one at big\ and a smaller one at small\ (session.d/unpacker.sh).
 TEST_F(Unpacker, TheRoomIsThatOfTheTargetsOwnVolume) {
