@@ -65,7 +65,8 @@ class FileSystem {
   // One rename; over an old file only when `replace`.
   virtual Status Move(const Parts& from, const Parts& to, bool replace) = 0;
   virtual Status SetAttributes(const Parts& path, uint32_t attributes) = 0;
-  // A file or folder just moved in takes the permissions its new folder hands down.
+  // A file or folder just moved in takes the permissions its new folder hands down, in place of
+  // those it took in the working folder; what a folder holds follows.
   virtual void Adopt(const Parts& path) = 0;
 
   // The working folder: held by its run from the moment it is made to the end, so that another run

@@ -235,7 +235,9 @@ Placed Placement::Keep(Reporter& reporter) {
       const auto move = [&] { return fs_.Move(source, place, held == Held::File); };
       const Status moved = folder ? move() : patience_.Try(move);
       if (moved.done()) {
-        fs_.Adopt(place);
+        // The working folder took the top's permissions when it was made; below the top, the
+        // folder a name moves into may hand down others.
+        if (place.size() > 1) fs_.Adopt(place);
         Count(key, folder, placed);
         continue;
       }
@@ -243,7 +245,6 @@ Placed Placement::Keep(Reporter& reporter) {
       // A folder cannot be renamed while any name below it is open elsewhere: it is made anew in
       // the target, and its contents follow name by name.
       if (folder && fs_.MakeFolder(place).done()) {
-        fs_.Adopt(place);
         levels.push_back({source, place});
       } else {
         notPlaced(fs_.Reason(moved.system));

@@ -4,6 +4,8 @@
 #include <cwchar>
 #include <utility>
 
+#include <aclapi.h>
+
 #include <win/folders.h>
 #include <win/system.h>
 
@@ -289,7 +291,21 @@ Status TargetFiles::SetAttributes(const Parts& path, uint32_t attributes) {
   return Done(SetFileAttributesW(Path(path).c_str(), set ? set : FILE_ATTRIBUTE_NORMAL));
 }
 
-void TargetFiles::Adopt(const Parts&) {}
+void TargetFiles::Adopt(const Parts& path) {
+  // The permissions are reset as Explorer's "replace with inheritable permissions" does: no entries
+  // of its own, and those the new folder hands down, to everything below it too. advapi32 is loaded
+  // from System32 when first needed; a Windows without it has no permissions to adopt.
+  using SetNamedSecurityInfo = DWORD(WINAPI*)(LPWSTR, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL);
+  if (!security_) security_.reset(LoadLibraryExW(L"advapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+  const auto set = security_ ? reinterpret_cast<SetNamedSecurityInfo>(reinterpret_cast<void*>(
+                                   GetProcAddress(security_.get(), "SetNamedSecurityInfoW")))
+                             : nullptr;
+  if (!set) return;
+  ACL none{ACL_REVISION, 0, sizeof(ACL), 0, 0};
+  std::wstring place = Path(path);
+  set(&place[0], SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+      &none, nullptr);
+}
 
 namespace {
 

@@ -53,6 +53,7 @@ class TargetFiles : public FileSystem {
   std::wstring rootFinal_;
   std::vector<std::wstring> madeRoot_;  // the target folder and parents this run made
   win::KernelHandle held_;              // the lock on the working folder, while this run uses it
+  win::LibraryHandle security_;         // advapi32, once a name is moved below the top
 };
 
 class TargetFolder : public Output {

@@ -95,7 +95,7 @@ TEST(Placement, AWorkingFolderInUseIsLeftAndAStaleOneGoes) {
 
 // The counts are what was moved: a name the target cannot take, or whose move fails, counts
 // nothing; a folder that cannot be renamed whole is made anew and its files follow one by one.
-// Each name moved in takes its new folder's permissions.
+// Each name moved below the top takes its new folder's permissions (the working folder has the top's).
 TEST(Placement, CountsWhatWasMovedAndEachMovedNameAdopts) {
   MemoryFileSystem fs;
   fs.PutFolder("docs", Found::Kind::Foreign);
@@ -112,7 +112,7 @@ TEST(Placement, CountsWhatWasMovedAndEachMovedNameAdopts) {
   EXPECT_EQ(placed.bytes, 29u);
   EXPECT_EQ(placed.notWritten, 2);
   EXPECT_EQ(told.notWritten, (std::vector<std::string>{"a.txt", "docs"}));
-  EXPECT_EQ(fs.adopted, (std::vector<std::string>{"b.txt", "e", "e/f.txt", "e/g"}));
+  EXPECT_EQ(fs.adopted, (std::vector<std::string>{"e/f.txt", "e/g"}));
   EXPECT_EQ(fs.Look({kWorking}).kind, Found::Kind::Nothing);
 }
 
