@@ -8,6 +8,6 @@ add_custom_command(OUTPUT ${SAMPLE_KIT}/setup.exe ${SAMPLE_KIT}/setup.dat ${SAMP
           bash ${PROJECT_SOURCE_DIR}/scripts/make-kit.sh ${SAMPLE_PRODUCT} ${SAMPLE_KIT}
   DEPENDS setup unpacker ${sample_files} ${PROJECT_SOURCE_DIR}/scripts/make-kit.sh
           ${PROJECT_SOURCE_DIR}/tools/kit_check.cpp ${PROJECT_SOURCE_DIR}/src/unpackcore/entry_name.cpp
-          ${PROJECT_SOURCE_DIR}/src/unpackcore/path_rules.cpp ${PROJECT_SOURCE_DIR}/src/unpackcore/messages.cpp
+          ${PROJECT_SOURCE_DIR}/src/unpackcore/messages.cpp
   VERBATIM)
 add_custom_target(sample_kit ALL DEPENDS ${SAMPLE_KIT}/data.dat)

@@ -26,8 +26,8 @@ checker=${KIT_CHECK:-$root/build/kit-check/kit_check}
 if [ -z "${KIT_CHECK:-}" ]; then
   rules=$root/src/unpackcore
   stale=0
-  sources=("$root/tools/kit_check.cpp" "$rules/entry_name.cpp" "$rules/path_rules.cpp" "$rules/messages.cpp")
-  for source in "${sources[@]}" "$rules"/{entry_name,path_rules,messages,archive,progress}.h; do
+  sources=("$root/tools/kit_check.cpp" "$rules/entry_name.cpp" "$rules/messages.cpp")
+  for source in "${sources[@]}" "$rules"/{entry_name,messages,archive,progress}.h; do
     [ -x "$checker" ] && [ ! "$source" -nt "$checker" ] || stale=1
   done
   if [ "$stale" -eq 1 ]; then

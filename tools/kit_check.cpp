@@ -18,7 +18,6 @@
 
 #include "entry_name.h"
 #include "messages.h"
-#include "path_rules.h"
 
 namespace fs = std::filesystem;
 

@@ -49,7 +49,20 @@ std::string PartProblem(const std::string& part) {
   return {};
 }
 
+// Windows compares names without case; these names are ASCII.
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool NamesWorkingFolder(const std::string& firstPart, const std::string& shortName) {
+  return SameIgnoringCase(firstPart, kWorkingFolderName) || (!shortName.empty() && SameIgnoringCase(firstPart, shortName));
+}
 
 bool IsDeviceName(const std::string& part) {
   std::string base = part.substr(0, part.find('.'));

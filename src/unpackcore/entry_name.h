@@ -19,6 +19,14 @@ struct EntryPath {
   std::string refusal;             // why the entry may not be written; empty when it may
 };
 
+// The run's own folder inside the target: the archive is written there and moved into place once
+// it has checked out. An entry may not name it at the top of the target.
+inline constexpr char kWorkingFolderName[] = "~rozbalovani.tmp";
+
+// Whether an entry's first part names the working folder: its name in any case, or its short name
+// ("_ROZ~5Z2.TMP" under Wine) when the volume gives it one.
+bool NamesWorkingFolder(const std::string& firstPart, const std::string& shortName);
+
 // Splits a stored name into parts below the target. "." and empty parts are dropped ("./a//b" is
 // "a", "b"); the result has no parts for the target itself. Refused: absolute names, a ":" anywhere
 // (Windows allows none in a name: it would name a drive or a stream), ".." parts, parts that Windows cannot hold as written, and names

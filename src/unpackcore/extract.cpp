@@ -50,6 +50,7 @@ class Extraction {
     summary.files = placed.files;
     summary.bytes = placed.bytes;
     summary.notWritten = placed.notWritten;
+    summary.links = std::move(placed.links);
     summary.refused = survey_.refused;
     return summary;
   }

@@ -34,6 +34,7 @@ struct Placed {
   uint64_t files = 0;
   uint64_t bytes = 0;
   int notWritten = 0;  // files and folders the target could not take
+  std::vector<std::string> links;  // links in the target replaced by the archive's own, as shown
 };
 
 // The target folder; parts are UTF-8 names below it, as CheckEntryName gives them. Everything is
@@ -81,6 +82,7 @@ struct Summary {
   uint64_t bytes = 0;
   int refused = 0;     // entries written nowhere
   int notWritten = 0;  // files and folders the target could not take
+  std::vector<std::string> links;  // links in the target replaced by the archive's own, as shown
 };
 
 // Extracts every entry: one reading checks the archive (the gzip check covers the whole stream

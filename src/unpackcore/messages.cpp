@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "entry_name.h"
-#include "path_rules.h"
 
 namespace unpacker {
 
@@ -12,7 +11,7 @@ namespace {
 
 // Windows' error codes the advice depends on.
 constexpr uint32_t kAccessDenied = 5, kWriteProtect = 19, kSharingViolation = 32, kLockViolation = 33,
-                   kHandleDiskFull = 39, kDiskFull = 112;
+                   kHandleDiskFull = 39, kDiskFull = 112, kBusy = 170;
 
 size_t CodePoints(const std::string& utf8, size_t from, size_t to) {
   size_t count = 0;
@@ -140,10 +139,18 @@ std::string StaleWorkingFolderRefusal(const std::string& folder) {
          " z přerušeného rozbalování obsahuje odkazy nebo soubory, které nelze bezpečně odstranit; odstraňte ji.";
 }
 
+std::string WorkingFolderInUseRefusal(const std::string& target) {
+  return "Cílovou složku nelze použít: do " + target + " právě rozbaluje jiná instalace.";
+}
+
 const char kInterrupted[] = "Rozbalování bylo přerušeno.";
 
 std::string NotWrittenMessage(const std::string& path, const std::string& why) {
   return "Nelze zapsat " + path + ": " + why + ".";
+}
+
+std::string ReplacedLinkLine(const std::string& path) {
+  return "Odkaz " + path + " byl nahrazen položkou z archivu; to, kam vedl, zůstalo beze změny.";
 }
 
 const char kPlaceHoldsFolder[] = "na jeho místě je složka, která není prázdná";
@@ -172,6 +179,7 @@ std::string Advice(const Failure& failure, bool elevated) {
         case kHandleDiskFull: return "Na disku došlo místo: zvolte jiný disk, nebo na tomto uvolněte místo.";
         case kSharingViolation:
         case kLockViolation: return "Soubor používá jiný program: zavřete ho a spusťte instalaci znovu.";
+        case kBusy: return "Počkejte, až jiná instalace skončí, a spusťte tuto znovu.";
         default: return "Zvolte jinou cílovou složku.";
       }
     case Failure::Kind::NoRoom:       // the message says how much to free

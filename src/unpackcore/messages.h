@@ -82,12 +82,19 @@ extern const char kUnknownSystemError[];
 std::string DeviceTargetRefusal(const std::string& target);
 // A working folder left by a killed run holds what cannot safely be removed.
 std::string StaleWorkingFolderRefusal(const std::string& folder);
+// Another run is unpacking into the target: its working folder is held open. Comes with the
+// system's code for a resource in use (ERROR_BUSY), which the advice reads.
+std::string WorkingFolderInUseRefusal(const std::string& target);
+inline constexpr uint32_t kWorkingFolderInUseCode = 170;
 extern const char kInterrupted[];
 
 // A file of the product could not be moved into place; `why` is one of the two below or the
 // system's reason.
 std::string NotWrittenMessage(const std::string& path, const std::string& why);
 extern const char kPlaceHoldsFolder[];
+// A link in the target (a symbolic link or junction) stood where the archive has a file or folder:
+// the link itself went, never what it leads to.
+std::string ReplacedLinkLine(const std::string& path);
 extern const char kPlaceHoldsLink[];
 
 // The files need more room than the target's volume has: both amounts, and how much to free.

@@ -170,6 +170,8 @@ class ArchiveFile : public unpacker::ByteSource {
     interruption::ThrowIfRequested();
     DWORD got = 0;
     if (!ReadFile(file_.get(), buffer, static_cast<DWORD>(size), &got, nullptr)) {
+      // An archive read from a pipe ends when its writer closes it; one cut short fails the checks.
+      if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
       throw Failed(unpacker::kCannotReadArchive);
     }
     read_ += got;
@@ -259,6 +261,7 @@ int Run(Console& console, const std::vector<std::wstring>& args) {
       summary = unpacker::Extract(inflating, target, reporter);
     }
     console.Out(unpacker::SummaryLine(summary.files, summary.bytes, Shown(target.shown()), GetTickCount64() - start));
+    for (const std::string& link : summary.links) console.Out(unpacker::ReplacedLinkLine(link));
     if (summary.notWritten > 0) {
       console.Err(unpacker::NotWrittenCountLine(summary.notWritten));
       return unpacker::kExitFailed;

@@ -25,20 +25,4 @@ std::wstring WithoutPrefix(const std::wstring& path) {
   return path;
 }
 
-std::wstring Joined(std::wstring base, const std::vector<std::string>& parts, size_t count) {
-  for (size_t i = 0; i < count; ++i) base += L'\\' + win::Widen(parts[i]);
-  return base;
-}
-
-bool FoundName(const std::wstring& path, std::wstring& name, bool& folder, uint64_t& size) {
-  WIN32_FIND_DATAW found;
-  const win::FindHandle search(
-      FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
-  if (!search) return false;
-  name = found.cFileName;
-  folder = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-  size = (uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
-  return true;
-}
-
 }  // namespace unpacker::win32

@@ -541,6 +541,52 @@ TEST_F(Unpacker, NamesMadeInTheTargetDuringTheRun) {
   }
 }
 
+// A second installation into the same target while the first is still unpacking: the first run's
+// working folder is in use, so the second changes nothing and says why (exit 3); the first ends
+// with every file in place. The first run reads its archive from a pipe, so it is held mid-run for
+// as long as the test needs.
+TEST_F(Unpacker, ASecondRunLeavesTheWorkingFolderOfARunInProgress) {
+  std::vector<TarEntry> entries;
+  std::map<std::wstring, std::string> product;
+  for (int i = 0; i < 1500; ++i) {
+    const std::string name = "f" + std::to_string(i % 30) + "/" + std::to_string(i) + ".txt";
+    entries.push_back({name, '0', "file " + std::to_string(i * 7919)});
+    product[Widen(name.substr(0, name.find('/')))] = "/";
+    product[Widen("f" + std::to_string(i % 30) + "\\" + std::to_string(i) + ".txt")] = entries.back().data;
+  }
+  const std::string bytes = Gzip(Tar(entries));
+  const std::wstring pipeName = L"\\\\.\\pipe\\e2e-unpacker-first-run";
+  win::FileHandle pipe(CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                        1 << 16, 1 << 16, 0, nullptr));
+  ASSERT_TRUE(pipe);
+  const std::wstring target = kRoot + L"\\Target", working = target + L"\\~rozbalovani.tmp";
+  Started first(Command(pipeName, target), kRoot + L"\\first.txt");
+  ASSERT_TRUE(ConnectNamedPipe(pipe.get(), nullptr) || GetLastError() == ERROR_PIPE_CONNECTED);
+  const auto send = [&pipe](const std::string& part) {
+    DWORD written = 0;
+    return WriteFile(pipe.get(), part.data(), static_cast<DWORD>(part.size()), &written, nullptr) &&
+           written == part.size();
+  };
+  ASSERT_TRUE(send(bytes.substr(0, bytes.size() / 2)));
+  ASSERT_TRUE(WaitUntil([&] { return FileExists(working + L"\\f0\\0.txt"); }, 60s)) << "the first run wrote nothing";
+
+  const auto [secondCode, secondOutput] =
+      Started(Command(Archive({{"b.txt", '0', "second"}}), target), kRoot + L"\\second.txt").Finish();
+  EXPECT_EQ(secondCode, 3u) << secondOutput;
+  EXPECT_NE(secondOutput.find("právě rozbaluje jiná instalace"), std::string::npos) << secondOutput;
+  EXPECT_NE(secondOutput.find("Do cílové složky nebylo nic zapsáno."), std::string::npos) << secondOutput;
+  EXPECT_FALSE(FileExists(target + L"\\b.txt"));
+  EXPECT_TRUE(FileExists(working + L"\\f0\\0.txt")) << "the second run took the first run's files";
+
+  ASSERT_TRUE(send(bytes.substr(bytes.size() / 2)));
+  FlushFileBuffers(pipe.get());
+  pipe.reset();  // the archive's end
+  const auto [code, output] = first.Finish();
+  EXPECT_EQ(code, 0u) << output;
+  EXPECT_NE(output.find("Rozbaleno souborů: 1500 "), std::string::npos) << output;
+  EXPECT_EQ(Below(target), product);
+}
+
 // Another program looks into the target while the run moves the product in, as a window showing
 // the folder, a virus scanner or an indexer does: no folder can be renamed while a name below it is
 // open. Everything still lands, and no working folder stays. Each round is a race; some of them
@@ -582,6 +628,28 @@ TEST_F(Unpacker, AFileHeldForAMomentIsStillReplaced) {
   const auto [code, output] = run.Finish();
   EXPECT_EQ(code, 0u) << output;
   EXPECT_EQ(ReadBytes(held), "new");
+}
+
+// A read-only, hidden file of an older installation that another program keeps open without
+// letting it be replaced: after the run's patience it is not written and stays as it was, its
+// attributes too; everything else lands.
+TEST_F(Unpacker, AFileHeldForGoodKeepsItsAttributes) {
+  const std::wstring archive = Archive({{"a.txt", '0', "new"}, {"b.txt", '0', "b"}});
+  const std::wstring target = kRoot + L"\\Target", held = target + L"\\a.txt";
+  MakeFolder(target);
+  WriteBytes(held, "old");
+  const DWORD attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+  ASSERT_TRUE(SetFileAttributesW(held.c_str(), attributes));
+  const win::FileHandle program(
+      CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(program);
+  const auto [code, output] = Run(archive, target);
+  EXPECT_EQ(code, 3u) << output;
+  EXPECT_NE(output.find("Nezapsáno souborů: 1."), std::string::npos) << output;
+  EXPECT_EQ(ReadBytes(held), "old");
+  EXPECT_EQ(GetFileAttributesW(held.c_str()) & (attributes | FILE_ATTRIBUTE_SYSTEM), attributes);
+  EXPECT_EQ(ReadBytes(target + L"\\b.txt"), "b");
+  EXPECT_EQ(GetFileAttributesW((target + L"\\~rozbalovani.tmp").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // The room is that of the volume the target folder is on, not of its drive's root: V: is a small

@@ -116,4 +116,22 @@ TEST(EntryName, EscapesWhatCouldSpoofTheConsole) {
   }
 }
 
+TEST(EntryName, TheWorkingFolderByAnyOfItsNames) {
+  for (const char* name : {"~rozbalovani.tmp", "~ROZBALOVANI.TMP", "~Rozbalovani.Tmp", "_ROZ~5Z2.TMP", "_roz~5z2.tmp"}) {
+    EXPECT_TRUE(unpacker::NamesWorkingFolder(name, "_ROZ~5Z2.TMP")) << name;
+  }
+  for (const char* name : {"~rozbalovani.tm", "rozbalovani.tmp", "~rozbalovani.tmp.txt", ""}) {
+    EXPECT_FALSE(unpacker::NamesWorkingFolder(name, "_ROZ~5Z2.TMP")) << name;
+  }
+  EXPECT_FALSE(unpacker::NamesWorkingFolder("", ""));
+}
+
+// Any ":" is refused for what it is: a character Windows allows in no name.
+TEST(EntryName, AColonIsRefusedAsACharacterWindowsDoesNotAllow) {
+  for (const char* name : {"C:/evil.txt", "C:evil.txt", "readme.txt:stream", "docs/10:30.txt"}) {
+    EXPECT_EQ(unpacker::CheckEntryName(name).refusal, "jméno obsahuje dvojtečku, kterou Windows ve jménech nepřipouští")
+        << name;
+  }
+}
+
 }  // namespace

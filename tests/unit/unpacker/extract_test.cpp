@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive_builder.h"
+#include "memory_target.h"
 
 namespace {
 
@@ -60,8 +61,8 @@ TEST(Extract, WritesEveryFileByteForByte) {
     for (const auto& [name, content] : ProductFiles()) bytes += content.size();
     EXPECT_EQ(summary.bytes, bytes);
     EXPECT_EQ(summary.refused, 0);
-    EXPECT_TRUE(target.open.empty());
-    EXPECT_TRUE(target.staged.empty());
+    EXPECT_TRUE(target.open().empty());
+    EXPECT_TRUE(target.Staged().empty());
     EXPECT_EQ(target.folders, (std::vector<std::string>{"bin", "docs"}));
     // Everything goes into the working folder as the archive is checked, and into place at its end.
     EXPECT_EQ(target.events,
@@ -87,7 +88,7 @@ TEST(Extract, ReplacesFilesAlreadyThere) {
   expected["docs/old.txt"] = "old doc";
   EXPECT_EQ(target.files, expected);
   EXPECT_EQ(summary.files, 4u);
-  EXPECT_EQ(target.folders, (std::vector<std::string>{"docs", "bin"}));
+  EXPECT_EQ(target.folders, (std::vector<std::string>{"bin", "docs"}));
 }
 
 // Names Windows holds as one, and an entry that changes the kind of a name: what lands, what is
@@ -234,6 +235,7 @@ TEST(Extract, RefusesEntriesThatWouldLandOutsideTheTargetAndWritesNothingForThem
 // Whether the target was empty or held an older installation, it is as it was.
 void ExpectFailureWithNothingWritten(const std::string& archive, Failure::Kind kind) {
   for (const Files& before : {Files{}, Files{{"docs/čtěte mě.txt", "old"}}}) {
+    const std::vector<std::string> foldersBefore = before.empty() ? std::vector<std::string>{} : std::vector<std::string>{"docs"};
     SCOPED_TRACE(before.empty() ? "fresh target" : "older installation");
     MemoryTarget target;
     target.files = before;
@@ -244,8 +246,8 @@ void ExpectFailureWithNothingWritten(const std::string& archive, Failure::Kind k
       EXPECT_EQ(failure.kind(), kind) << failure.what();
     }
     EXPECT_EQ(target.files, before);
-    EXPECT_TRUE(target.open.empty());
-    EXPECT_TRUE(target.folders.empty());
+    EXPECT_TRUE(target.open().empty());
+    EXPECT_EQ(target.folders, foldersBefore);
     EXPECT_EQ(std::count(target.events.begin(), target.events.end(), "writing"), 0);
   }
 }
@@ -408,13 +410,13 @@ TEST(Extract, RunEndedWhileWritingLeavesTheTargetAsItWas) {
       SCOPED_TRACE(std::string(c.what) + (before.empty() ? ", fresh" : ", older installation"));
       MemoryTarget target;
       target.files = before;
-      if (c.diskFails) target.failWriteOf = "bin/data.bin";
-      if (c.createFails) target.failCreateOf = "empty.txt";
+      if (c.diskFails) target.fs.failWriteOf.insert("bin/data.bin");
+      if (c.createFails) target.fs.failCreateOf.insert("empty.txt");
       InterruptedSource source(archive, c.reads);
       EXPECT_THROW(unpacker::Extract(source, target, target), Failure);
       EXPECT_EQ(target.files, before);
-      EXPECT_TRUE(target.open.empty());
-      EXPECT_TRUE(target.staged.empty());
+      EXPECT_TRUE(target.open().empty());
+      EXPECT_TRUE(target.Staged().empty());
       EXPECT_EQ(target.events.back(), "abandon");
       EXPECT_TRUE(target.folders.empty());
     }
@@ -424,7 +426,7 @@ TEST(Extract, RunEndedWhileWritingLeavesTheTargetAsItWas) {
 // A name the target cannot take is reported and costs no other file; the counts leave it out.
 TEST(Extract, ANameTheTargetCannotTakeIsReportedAndTheOthersAreWritten) {
   MemoryTarget target;
-  target.failPlaceOf = "empty.txt";
+  target.fs.failMoveOf.insert("empty.txt");
   target.foreign = {"bin"};
   const unpacker::Summary summary = Unpack(TarGz(Product()), target);
   Files expected = ProductFiles();

@@ -41,6 +41,8 @@ TEST(Messages, AdviceSaysWhatToDo) {
        "Na disku došlo místo: zvolte jiný disk, nebo na tomto uvolněte místo."},
       {"file in use", Failure::Kind::Write, 32, true,
        "Soubor používá jiný program: zavřete ho a spusťte instalaci znovu."},
+      {"another run unpacks into the target", Failure::Kind::Write, unpacker::kWorkingFolderInUseCode, true,
+       "Počkejte, až jiná instalace skončí, a spusťte tuto znovu."},
       {"target named like a device", Failure::Kind::Write, 0, true, "Zvolte jinou cílovou složku."},
       {"no room: the message says it", Failure::Kind::NoRoom, 0, true, ""},
       {"stopped by the user", Failure::Kind::Interrupted, 0, true, ""},

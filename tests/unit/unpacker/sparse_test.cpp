@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "archive_builder.h"
+#include "memory_target.h"
 #include "extract.h"
 
 namespace {
@@ -323,7 +324,7 @@ TEST(Sparse, MalformedMapsFailTheRunHavingWrittenNothing) {
       EXPECT_NE(std::string(failure.what()).find(c.said), std::string::npos) << failure.what();
     }
     EXPECT_TRUE(target.files.empty());
-    EXPECT_TRUE(target.open.empty());
+    EXPECT_TRUE(target.open().empty());
   }
 }
 
@@ -425,7 +426,7 @@ TEST(Sparse, RealSizesBeyondAnyVolumeAreRefusedBeforeAByteIsWritten) {
     SCOPED_TRACE(c.what);
     MemoryTarget target;
     target.freeRoom = 1 << 30;
-    target.failWriteOf = "h1";  // were it written, it would fill any disk
+    target.fs.failWriteOf.insert("h1");  // were it written, it would fill any disk
     try {
       Unpack(Gzip(Tar(join({{"a.txt", '0', "a"}}, c.entries))), target);
       ADD_FAILURE() << "no failure";

@@ -1,0 +1,223 @@
+#include "placement.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "memory_target.h"
+#include "messages.h"
+
+namespace {
+
+using unpacker::Failure;
+using unpacker::Found;
+using unpacker::Held;
+using unpacker::Placement;
+using unpacker::Placing;
+using unpacker::testing::Join;
+using unpacker::testing::MemoryFileSystem;
+using Files = std::map<std::string, std::string>;
+
+std::vector<std::string> Split(const std::string& name) {
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= name.size();) {
+    const size_t end = std::min(name.find('/', start), name.size());
+    parts.push_back(name.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// Writes a file as the extraction does; the refusal, if any.
+std::string Stage(Placement& placement, const std::string& name, const std::string& content) {
+  std::string refusal;
+  const std::unique_ptr<unpacker::OutputFile> file = placement.Create(Split(name), content.size(), refusal);
+  if (file) {
+    file->Write(reinterpret_cast<const unsigned char*>(content.data()), content.size());
+    file->Complete();
+  }
+  return refusal;
+}
+
+class Told : public unpacker::Reporter {
+ public:
+  std::vector<std::string> notWritten;
+  void Refused(const std::string&, const std::string&) override {}
+  void Writing(const unpacker::Survey&) override {}
+  void Progress(uint64_t, uint64_t, const std::vector<std::string>&) override {}
+  void NotWritten(const std::vector<std::string>& parts, const std::string&) override {
+    notWritten.push_back(Join(parts));
+  }
+};
+
+const std::string kWorking = unpacker::kWorkingFolderName;
+
+// A working folder is another run's while that run holds it: a second run changes nothing and
+// says so, and the first places everything. One no run holds is a killed run's and goes; a folder
+// of the name that is not hidden is the user's and stays.
+TEST(Placement, AWorkingFolderInUseIsLeftAndAStaleOneGoes) {
+  MemoryFileSystem fs;
+  Placement first(fs);
+  Stage(first, "a.txt", "aaa");
+  Stage(first, "b/c.txt", "ccccc");
+  try {
+    Placement second(fs);
+    ADD_FAILURE() << "the second run went on";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind(), Failure::Kind::Write);
+    EXPECT_EQ(failure.systemCode(), unpacker::kWorkingFolderInUseCode);
+    EXPECT_STREQ(failure.what(), "Cílovou složku nelze použít: do T\\ právě rozbaluje jiná instalace.");
+  }
+  EXPECT_EQ(fs.Files(kWorking), (Files{{"a.txt", "aaa"}, {"b/c.txt", "ccccc"}}));
+  Told told;
+  const unpacker::Placed placed = first.Keep(told);
+  EXPECT_EQ(fs.Files(), (Files{{"a.txt", "aaa"}, {"b/c.txt", "ccccc"}}));
+  EXPECT_EQ(placed.files, 2u);
+  EXPECT_EQ(placed.bytes, 8u);
+  EXPECT_FALSE(fs.held);
+
+  // Killed: its folder stays, and nobody holds it.
+  fs.PutFolder(kWorking);
+  fs.SetAttributes({kWorking}, unpacker::kHidden);
+  fs.PutFile(kWorking + "/half.txt", "ha");
+  Placement next(fs);
+  EXPECT_EQ(fs.Look({kWorking}).kind, Found::Kind::Nothing);
+
+  MemoryFileSystem user;
+  user.PutFolder(kWorking);
+  user.PutFile(kWorking + "/mine.txt", "mine");
+  Placement run(user);
+  EXPECT_THROW(Stage(run, "a.txt", "a"), Failure);
+  EXPECT_EQ(user.Files(kWorking), (Files{{"mine.txt", "mine"}}));
+}
+
+// The counts are what was moved: a name the target cannot take, or whose move fails, counts
+// nothing; a folder that cannot be renamed whole is made anew and its files follow one by one.
+// Each name moved below the top takes its new folder's permissions (the working folder has the top's).
+TEST(Placement, CountsWhatWasMovedAndEachMovedNameAdopts) {
+  MemoryFileSystem fs;
+  fs.PutFolder("docs", Found::Kind::Foreign);
+  fs.failMoveOf = {"a.txt", "e"};
+  Placement placement(fs);
+  for (const auto& [name, content] : Files{{"a.txt", "aaa"}, {"b.txt", "bbbbb"}, {"docs/x.txt", "xxxxxxx"},
+                                           {"e/f.txt", "fffffffffff"}, {"e/g/h.txt", "hhhhhhhhhhhhh"}}) {
+    Stage(placement, name, content);
+  }
+  Told told;
+  const unpacker::Placed placed = placement.Keep(told);
+  EXPECT_EQ(fs.Files(), (Files{{"b.txt", "bbbbb"}, {"e/f.txt", "fffffffffff"}, {"e/g/h.txt", "hhhhhhhhhhhhh"}}));
+  EXPECT_EQ(placed.files, 3u);
+  EXPECT_EQ(placed.bytes, 29u);
+  EXPECT_EQ(placed.notWritten, 2);
+  EXPECT_EQ(told.notWritten, (std::vector<std::string>{"a.txt", "docs"}));
+  EXPECT_EQ(fs.adopted, (std::vector<std::string>{"e/f.txt", "e/g"}));
+  EXPECT_EQ(fs.Look({kWorking}).kind, Found::Kind::Nothing);
+}
+
+// Another program holds a name of the working folder for a moment just as a later entry of the
+// same name replaces it, or changes its kind: the step is tried again, as a move would be. One held
+// for good fails the run after the same patience.
+TEST(Placement, StepsOnARepeatedNameWaitForAProgramHoldingIt) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::string held;
+    int steps;  // refused while held
+    Files after;
+  } cases[] = {
+      {"the same name again", {{"a.txt", "one"}, {"a.txt", "two"}}, "a.txt", 3, {{"a.txt", "two"}}},
+      {"a file, then a folder of its name", {{"x", "file"}, {"x/in.txt", "in"}}, "x", 3, {{"x/in.txt", "in"}}},
+      {"a folder, then a file of its name", {{"x/in.txt", "in"}, {"x", "file"}}, "x", 3, {{"x", "file"}}},
+      {"held for good", {{"a.txt", "one"}, {"a.txt", "two"}}, "a.txt", 1000, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem fs;
+    Placement placement(fs);
+    Stage(placement, c.entries[0].first, c.entries[0].second);
+    fs.busy[kWorking + "/" + c.held] = c.steps;
+    try {
+      EXPECT_EQ(Stage(placement, c.entries[1].first, c.entries[1].second), "");
+      Told told;
+      placement.Keep(told);
+      EXPECT_LT(fs.paused, unpacker::Patience::kStepMs);
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.kind(), Failure::Kind::Write);
+      EXPECT_GE(fs.paused, unpacker::Patience::kStepMs);
+      placement.Abandon();
+    }
+    EXPECT_GT(fs.paused, 0u);
+    EXPECT_EQ(fs.Files(), c.after);
+  }
+}
+
+// A read-only, hidden or system file is replaced without asking; when the replace fails for good,
+// it stays as it was, attributes too.
+TEST(Placement, AReplaceThatFailsPutsTheOldAttributesBack) {
+  const uint32_t attributes = unpacker::kReadOnly | unpacker::kHidden | unpacker::kSystem;
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails);
+    MemoryFileSystem fs;
+    fs.PutFile("a.txt", "old", attributes);
+    if (fails) fs.failMoveOf = {"a.txt"};
+    Placement placement(fs);
+    Stage(placement, "a.txt", "new");
+    Told told;
+    placement.Keep(told);
+    EXPECT_EQ(fs.Files(), (Files{{"a.txt", fails ? "old" : "new"}}));
+    EXPECT_EQ(fs.Look({"a.txt"}).attributes, fails ? attributes : 0u);
+  }
+}
+
+// A link the system marks, where the archive has a folder or a file, goes itself (never followed)
+// and is named; one it does not mark leads out of the target and is left.
+TEST(Placement, ALinkInTheTargetIsReplacedAndNamed) {
+  MemoryFileSystem fs;
+  fs.PutFolder("data", Found::Kind::MarkedLink);
+  fs.PutFolder("readme.txt", Found::Kind::MarkedLink);
+  fs.PutFolder("unix", Found::Kind::Foreign);
+  Placement placement(fs);
+  Stage(placement, "data/a.txt", "a");
+  Stage(placement, "readme.txt", "r");
+  Stage(placement, "unix/b.txt", "b");
+  Told told;
+  const unpacker::Placed placed = placement.Keep(told);
+  EXPECT_EQ(fs.Files(), (Files{{"data/a.txt", "a"}, {"readme.txt", "r"}}));
+  EXPECT_EQ(fs.Look({"data"}).kind, Found::Kind::Folder);
+  EXPECT_EQ(placed.links, (std::vector<std::string>{"T\\data", "T\\readme.txt"}));
+  EXPECT_EQ(told.notWritten, (std::vector<std::string>{"unix"}));
+}
+
+// The archive's kind replaces the old one unless the user's files would go with it; nothing that
+// leads out of the target unmarked is touched.
+TEST(Placement, WhatTheArchiveDoesToWhatTheTargetHolds) {
+  const struct {
+    bool folder;
+    Held held;
+    Placing placing;
+  } cases[] = {
+      {false, Held::Nothing, Placing::Move},        {true, Held::Nothing, Placing::Move},
+      {false, Held::File, Placing::Replace},        {true, Held::File, Placing::RemoveOld},
+      {false, Held::EmptyFolder, Placing::RemoveOld}, {true, Held::EmptyFolder, Placing::Merge},
+      {false, Held::Folder, Placing::CannotTake},   {true, Held::Folder, Placing::Merge},
+      {false, Held::MarkedLink, Placing::RemoveOld}, {true, Held::MarkedLink, Placing::RemoveOld},
+      {false, Held::Foreign, Placing::CannotTake},  {true, Held::Foreign, Placing::CannotTake},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.folder) + " " + std::to_string(static_cast<int>(c.held)));
+    EXPECT_EQ(unpacker::PlacingOf(c.folder, c.held), c.placing);
+  }
+}
+
+TEST(Placement, RepeatsOfANameInOneArchive) {
+  using unpacker::Repeat;
+  EXPECT_EQ(unpacker::RepeatOf("a.txt", "a.txt", false, false), Repeat::Same);
+  EXPECT_EQ(unpacker::RepeatOf("data", "data", true, false), Repeat::OtherKind);
+  EXPECT_EQ(unpacker::RepeatOf("data", "data", false, true), Repeat::OtherKind);
+  EXPECT_EQ(unpacker::RepeatOf("README.txt", "Readme.txt", false, false), Repeat::OtherName);
+  EXPECT_EQ(unpacker::RepeatOf("PROGRA~1", "Program Files", true, true), Repeat::OtherName);
+}
+
+}  // namespace
