@@ -81,7 +81,9 @@ void ZstdStream::StartFrame() {
     throw Failure(Failure::Kind::Corrupt, ZstdWindowTooLarge(base + base / 8 * (descriptor & 7), kZstdMaxWindow));
   }
   if (ZSTD_isError(rc)) {
-    throw Corrupt(s.sawFrame ? std::string(kDataAfterArchive) : InflateFailed(ZSTD_getErrorName(rc)));
+    // Not a frame at all after a frame: something else was appended. A frame's damaged header is not.
+    const bool appended = s.sawFrame && ZSTD_getErrorCode(rc) == ZSTD_error_prefix_unknown;
+    throw Corrupt(appended ? std::string(kDataAfterArchive) : InflateFailed(ZSTD_getErrorName(rc)));
   }
   if (rc != 0) throw Truncated();  // the source ended inside the header
   s.sawFrame = true;
@@ -97,7 +99,7 @@ void ZstdStream::StartFrame() {
     s.decoder.reset(ZSTD_createDCtx());
     if (!s.decoder) throw std::bad_alloc();
     // The library's own guard, should a header ever read differently there.
-    ZSTD_DCtx_setParameter(s.decoder.get(), ZSTD_d_windowLogMax, 27);
+    ZSTD_DCtx_setParameter(s.decoder.get(), ZSTD_d_windowLogMax, kZstdMaxWindowLog);
   }
   s.inFrame = true;
 }

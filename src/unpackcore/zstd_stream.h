@@ -10,7 +10,8 @@ namespace unpacker {
 
 // The largest window a frame may ask for (zstd's --long=27). The decoder holds that much of what it
 // has decoded, in one piece, which a 32-bit process still finds.
-constexpr uint64_t kZstdMaxWindow = uint64_t{1} << 27;
+constexpr int kZstdMaxWindowLog = 27;
+constexpr uint64_t kZstdMaxWindow = uint64_t{1} << kZstdMaxWindowLog;
 
 // Decodes zstd frames one after another as one stream, skips skippable frames, and accepts zero
 // bytes after the last frame as GzipStream does. Each frame's header is read before the decoder

@@ -105,6 +105,12 @@ std::string WithContentSize(std::string frame, int delta) {
   return frame;
 }
 
+// The frame with a bit its header's flags keep reserved set: damaged, not something appended.
+std::string WithReservedBit(std::string frame) {
+  frame[4] = static_cast<char>(frame[4] | 0x08);
+  return frame;
+}
+
 std::string WithByteFlipped(std::string bytes, size_t pos) {
   bytes[pos] = static_cast<char>(bytes[pos] ^ 0x5A);
   return bytes;
@@ -210,8 +216,8 @@ TEST(ZstdArchive, DamagedOrHostileFailsHavingWrittenNothing) {
       {"garbage after the frame", whole + "garbage", unpacker::kDataAfterArchive},
       {"garbage after zero padding", whole + std::string(600, '\0') + "x", unpacker::kDataAfterArchive},
       {"a gzip member after the frame", whole + Gzip("more"), unpacker::kDataAfterArchive},
-      {"a reserved bit set in the frame header", std::string(whole).replace(4, 1, 1, static_cast<char>(whole[4] | 0x08)),
-       "Archiv je poškozený"},
+      {"a reserved bit set in the frame header", WithReservedBit(whole), "data nelze rozbalit"},
+      {"a reserved bit set in a later frame's header", whole + WithReservedBit(Zstd("more")), "data nelze rozbalit"},
       {"data after the tar's end marker", Zstd(Tar({{"a.txt", '0', "abc"}}) + std::string(512, 'x')),
        unpacker::kDataAfterArchive},
   };
