@@ -14,6 +14,8 @@
 #
 #   bench/nsis_install.sh        (after scripts/build.sh; installs the nsis package the first time)
 #   ROUNDS=0                     only makes the product, the kits and the installer
+#   DLLS=60 DOCS='[a-f]*'        a smaller product: that many DLLs, the documentation folders the
+#                                pattern names (a product of each choice is made and kept apart)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -25,7 +27,9 @@ build() { log=$(cmake --build "$tree" --target setup unpacker unpack_timer 2>&1)
 bin=$(realpath "$tree")
 # The kits are made with any build of the two programs; the timed runs use today's.
 [ -f "$bin/setup.exe" ] && [ -f "$bin/src/unpacker/setup.dat" ] || build
+dlls=${DLLS:-300} docs=${DOCS:-*}
 work=$root/$tree/bench/nsis
+[ "$dlls/$docs" = '300/*' ] || work=$work-$dlls-$(tr -c 'a-zA-Z0-9\n-' _ <<<"$docs")
 product=$work/product
 mkdir -p "$work"
 
@@ -35,10 +39,11 @@ echo "nsis_install: load $load on $(nproc) CPUs" >&2
 if [ ! -f "$work/product.done" ]; then
   rm -rf "$product"
   mkdir -p "$product/bin" "$product/share" "$product/doc"
-  find /usr/lib/x86_64-linux-gnu/wine/x86_64-windows -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort | head -n 300 |
+  find /usr/lib/x86_64-linux-gnu/wine/x86_64-windows -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort | head -n "$dlls" |
     while read -r dll; do cp "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/$dll" "$product/bin/"; done
   (cd /usr/share/wine && find . -type f -exec cp --parents -t "$product/share" {} +)
-  (cd /usr/share/doc && find . -type f -exec cp --parents -t "$product/doc" {} +)
+  # shellcheck disable=SC2086 # the pattern is meant to expand
+  (cd /usr/share/doc && find $docs -type f -exec cp --parents -t "$product/doc" {} +)
   chmod -R u+rwX "$product"
   # What the unpacker would refuse (names Windows cannot hold, case twins) is left out.
   c++ -std=c++17 -O2 -I src/unpackcore tools/kit_check.cpp src/unpackcore/{entry_name,path_rules,messages}.cpp \
