@@ -3,11 +3,13 @@
 # checks nothing.
 #
 # Two products, made once: 5,000 files of 315 MB (half random, half text, so the archive is about
-# 60% of it) in 50 folders, and 20,000 tiny files in 200 folders. Each round unpacks each kit's
-# data.dat into a fresh folder (timed from the start to the request for a key), runs the floor program
-# that writes the same files with the same names and sizes without any archive (timed to its end,
-# also in its own console), and GNU tar -xzf natively. Medians of ROUNDS rounds (default 3), the
-# ratios (goal: unpacker/floor <= 1.3 for both), and the peak working set of the unpacker.
+# 60% of it) in 50 folders, and 20,000 tiny files in 200 folders, each with two kits: zstd (what
+# make-kit.sh makes) and gzip (make-kit.sh --gzip). Each round unpacks each kit's data.dat into a
+# fresh folder (timed from the start to the request for a key), runs the floor program that writes
+# the same files with the same names and sizes without any archive (timed to its end, also in its
+# own console), and GNU tar natively on both archives. Medians of ROUNDS rounds (default 3), the
+# ratios (goals: unpacker/floor <= 1.3 for both, zstd/gzip <= 1), and the peak working set of the
+# unpacker.
 #
 #   bench/unpack.sh            (after scripts/build.sh; TREE=build/other to use another tree)
 #   UNPACKER=path/setup.dat    times that unpacker instead of the tree's (to compare two builds)
@@ -27,7 +29,16 @@ mkdir -p "$work"
 # The products and their kits, once; list.txt is what the floor program writes.
 make_product() { # NAME FILES FOLDERS TOTAL-BYTES-OR-0
   local product=$work/$1/product
-  [ -f "$work/$1/kit/data.dat" ] && [ -f "$work/$1/list.txt" ] && return
+  [ -f "$work/$1/list.txt" ] || make_files "$@"
+  [ -f "$work/$1/kit-zstd/data.dat" ] || make_kit "$1" kit-zstd
+  [ -f "$work/$1/kit-gzip/data.dat" ] || make_kit "$1" kit-gzip --gzip
+}
+make_kit() { # NAME KIT [--gzip]
+  KIT_CHECK= SETUP_EXE="$bin/setup.exe" SETUP_DAT="$bin/src/unpacker/setup.dat" \
+    scripts/make-kit.sh ${3:-} "$work/$1/product" "$work/$1/$2" win64 >/dev/null
+}
+make_files() { # NAME FILES FOLDERS TOTAL-BYTES-OR-0
+  local product=$work/$1/product
   rm -rf "$work/$1"
   python3 - "$product" "$work/$1/list.txt" "$2" "$3" "$4" <<'PY'
 import os, random, sys
@@ -57,14 +68,12 @@ for folder in range(folders):
 with open(listing, "w", encoding="utf-8") as f:
     f.write("\n".join(lines) + "\n")
 PY
-  KIT_CHECK= SETUP_EXE="$bin/setup.exe" SETUP_DAT="$bin/src/unpacker/setup.dat" \
-    scripts/make-kit.sh "$product" "$work/$1/kit" win64 >/dev/null
 }
 make_product large 5000 50 330301440
 make_product tiny 20000 200 0
 # The kits carry the unpacker as it was built then: use today's.
 unpacker=${UNPACKER:-$bin/src/unpacker/setup.dat}
-for name in large tiny; do cp "$unpacker" "$work/$name/kit/setup.dat"; done
+for name in large tiny; do for kit in kit-zstd kit-gzip; do cp "$unpacker" "$work/$name/$kit/setup.dat"; done; done
 
 results=$work/results
 rm -rf "$results" "$work/out"
@@ -81,10 +90,12 @@ fresh() {
   if [ "$held" = 1 ]; then mkdir "$work/out" && echo old >"$work/out/liesmich.txt"; fi
   sync
 }
-unpacker() { # NAME ROUND
+unpacker() { # NAME ROUND KIT
   fresh
-  cat "$work/$1/kit/data.dat" >/dev/null
-  "$WINE64" "$bin/bench/unpack_timer.exe" "$(dos "$results")\\$1.unpacker.$2" "Stiskněte klávesu" \
+  cat "$work/$1/$3/data.dat" >/dev/null
+  local kit
+  kit=$(dos "$work/$1/$3")
+  "$WINE64" "$bin/bench/unpack_timer.exe" "$(dos "$results")\\$1.$3.$2" "Stiskněte klávesu" \
     "$kit\\setup.dat" x -y "$kit\\data.dat" "$out\\" </dev/null >/dev/null 2>&1
 }
 floor() { # NAME ROUND
@@ -92,13 +103,16 @@ floor() { # NAME ROUND
   "$WINE64" "$bin/bench/unpack_timer.exe" "$(dos "$results")\\$1.floor.$2" exit \
     "$(dos "$bin/bench/unpack_floor.exe")" "$(dos "$work/$1/list.txt")" "$out" </dev/null >/dev/null 2>&1
 }
-# Which of the two goes first alternates from round to round, so that neither always follows the
-# removal of the files of the other product.
+# Which goes first turns from round to round, so that none always follows the removal of the files
+# of the other product.
 for round in $(seq "$rounds"); do
   for name in large tiny; do
-    kit=$(dos "$work/$name/kit") out=$(dos "$work/out")
-    if [ $((round % 2)) = 1 ]; then unpacker "$name" "$round"; floor "$name" "$round"
-    else floor "$name" "$round"; unpacker "$name" "$round"; fi
+    out=$(dos "$work/out")
+    case $((round % 3)) in
+      1) unpacker "$name" "$round" kit-zstd; unpacker "$name" "$round" kit-gzip; floor "$name" "$round" ;;
+      2) floor "$name" "$round"; unpacker "$name" "$round" kit-zstd; unpacker "$name" "$round" kit-gzip ;;
+      0) unpacker "$name" "$round" kit-gzip; floor "$name" "$round"; unpacker "$name" "$round" kit-zstd ;;
+    esac
   done
 done
 '
@@ -106,9 +120,12 @@ tests/e2e/with-wine.sh bash -c "$session" session "$bin" "$work" "$rounds" "$res
 
 for round in $(seq "$rounds"); do
   for name in large tiny; do
-    rm -rf "$work/out"; mkdir -p "$work/out"; sync
-    cat "$work/$name/kit/data.dat" >/dev/null
-    /usr/bin/time -f "%e %M 0" -o "$results/$name.tar.$round" tar -xzf "$work/$name/kit/data.dat" -C "$work/out"
+    for kit in kit-zstd:--zstd kit-gzip:-z; do
+      rm -rf "$work/out"; mkdir -p "$work/out"; sync
+      cat "$work/$name/${kit%%:*}/data.dat" >/dev/null
+      /usr/bin/time -f "%e %M 0" -o "$results/$name.tar-${kit%%:*}.$round" \
+        tar "${kit#*:}" -xf "$work/$name/${kit%%:*}/data.dat" -C "$work/out"
+    done
   done
 done
 rm -rf "$work/out"
@@ -120,17 +137,21 @@ def runs(name, what):
     rows = [open(f"{results}/{name}.{what}.{r}").read().split() for r in range(1, rounds + 1)]
     return [float(r[0]) for r in rows], [int(r[1]) for r in rows], [int(r[2]) for r in rows]
 for name, title in (("large", "5,000 files, 315 MB"), ("tiny", "20,000 tiny files")):
-    archive = os.path.getsize(f"{work}/{name}/kit/data.dat")
-    unpacker, peak, codes = runs(name, "unpacker")
+    zstd, gzip = (os.path.getsize(f"{work}/{name}/{kit}/data.dat") for kit in ("kit-zstd", "kit-gzip"))
+    unpacker, peak, codes = runs(name, "kit-zstd")
+    ungzip, gzipPeak, gzipCodes = runs(name, "kit-gzip")
     floor, _, _ = runs(name, "floor")
-    tar, tarPeak, _ = runs(name, "tar")
-    u, f, t = (statistics.median(x) for x in (unpacker, floor, tar))
-    print(f"{title} (archive {archive / 2**20:.1f} MB), median of {rounds}:")
-    print(f"  unpacker {u:.2f} s  (runs {' '.join(f'{x:.2f}' for x in unpacker)}; exit codes {set(codes)})")
-    print(f"  floor    {f:.2f} s  (runs {' '.join(f'{x:.2f}' for x in floor)})")
-    print(f"  tar -xzf {t:.2f} s natively  (runs {' '.join(f'{x:.2f}' for x in tar)})")
-    print(f"  unpacker/floor {u / f:.2f} (goal <= 1.3)   unpacker/tar {u / t:.2f}")
+    tar, tarPeak, _ = runs(name, "tar-kit-zstd")
+    targz, _, _ = runs(name, "tar-kit-gzip")
+    u, g, f, t, tg = (statistics.median(x) for x in (unpacker, ungzip, floor, tar, targz))
+    print(f"{title}: data.dat zstd {zstd / 2**20:.1f} MB, gzip {gzip / 2**20:.1f} MB ({zstd / gzip:.2f}); median of {rounds}:")
+    print(f"  unpacker, zstd kit {u:.2f} s  (runs {' '.join(f'{x:.2f}' for x in unpacker)}; exit codes {set(codes)})")
+    print(f"  unpacker, gzip kit {g:.2f} s  (runs {' '.join(f'{x:.2f}' for x in ungzip)}; exit codes {set(gzipCodes)})")
+    print(f"  floor              {f:.2f} s  (runs {' '.join(f'{x:.2f}' for x in floor)})")
+    print(f"  tar natively       zstd {t:.2f} s, gzip {tg:.2f} s  (runs {' '.join(f'{x:.2f}' for x in tar)}; {' '.join(f'{x:.2f}' for x in targz)})")
+    print(f"  unpacker/floor {u / f:.2f} with zstd, {g / f:.2f} with gzip (goal <= 1.3)   zstd/gzip {u / g:.2f} (goal <= 1)"
+          f"   unpacker/tar {u / t:.2f}")
     # Wine answers the query for another process only now and then: 0 is no answer.
-    shown = f"{max(peak) / 2**20:.1f} MB" if max(peak) else "not reported by Wine"
-    print(f"  peak working set: unpacker {shown}, tar {max(tarPeak) / 1024:.1f} MB (max RSS)")
+    shown = lambda p: f"{max(p) / 2**20:.1f} MB" if max(p) else "not reported by Wine"
+    print(f"  peak working set: unpacker {shown(peak)} (zstd), {shown(gzipPeak)} (gzip); tar {max(tarPeak) / 1024:.1f} MB (max RSS, zstd)")
 PY

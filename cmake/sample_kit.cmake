@@ -1,5 +1,6 @@
 # The sample kit, made by the kit builder from the repository's sample product with this tree's two
-# programs: build/<tree>/sample-kit. The end-to-end tests and the run command install it.
+# programs: build/<tree>/sample-kit, its archive compressed with zstd. The end-to-end tests and the
+# run command install it; the tests install its gzip twin, build/<tree>/sample-kit-gzip, too.
 set(SAMPLE_KIT ${CMAKE_BINARY_DIR}/sample-kit)
 set(SAMPLE_PRODUCT ${PROJECT_SOURCE_DIR}/sample)
 file(GLOB_RECURSE sample_files CONFIGURE_DEPENDS ${SAMPLE_PRODUCT}/*)
@@ -10,4 +11,10 @@ add_custom_command(OUTPUT ${SAMPLE_KIT}/setup.exe ${SAMPLE_KIT}/setup.dat ${SAMP
           ${PROJECT_SOURCE_DIR}/tools/kit_check.cpp ${PROJECT_SOURCE_DIR}/src/unpackcore/entry_name.cpp
           ${PROJECT_SOURCE_DIR}/src/unpackcore/messages.cpp
   VERBATIM)
-add_custom_target(sample_kit ALL DEPENDS ${SAMPLE_KIT}/data.dat)
+set(SAMPLE_KIT_GZIP ${CMAKE_BINARY_DIR}/sample-kit-gzip)
+add_custom_command(OUTPUT ${SAMPLE_KIT_GZIP}/data.dat
+  COMMAND ${CMAKE_COMMAND} -E env SETUP_EXE=$<TARGET_FILE:setup> SETUP_DAT=$<TARGET_FILE:unpacker>
+          bash ${PROJECT_SOURCE_DIR}/scripts/make-kit.sh --gzip ${SAMPLE_PRODUCT} ${SAMPLE_KIT_GZIP}
+  DEPENDS ${SAMPLE_KIT}/data.dat
+  VERBATIM)
+add_custom_target(sample_kit ALL DEPENDS ${SAMPLE_KIT}/data.dat ${SAMPLE_KIT_GZIP}/data.dat)

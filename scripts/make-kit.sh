@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Turns a folder of product files into a kit folder:
-#   scripts/make-kit.sh <product-folder> <kit-folder> [win32|win64]
+#   scripts/make-kit.sh [--gzip] <product-folder> <kit-folder> [win32|win64]
 # The kit holds setup.exe (the installer), setup.dat (the reference unpacker) and data.dat (the
-# product as a gzip-compressed tar). win32, the product build, is the default; win64 is the build
-# that runs under Wine here. Missing builds are made first (scripts/build.sh). The archive is
-# reproducible: the same product files give the same data.dat.
+# product as a tar compressed with zstd at level 19 with a window of up to 128 MiB, --long=27, the
+# largest the unpacker takes; --gzip: gzip -9, larger and slower to unpack, as kits were made
+# before). win32, the product build, is the default; win64 is the build that runs under Wine here.
+# Missing builds are made first (scripts/build.sh). The archive is reproducible: the same product
+# files give the same data.dat.
 # A product the unpacker would not install whole (links, names Windows cannot hold or that differ
 # only in letter case) is refused before anything is written, with every such path listed. The
 # check, tools/kit_check.cpp, applies the unpacker's own name rules (src/unpackcore); it is built
@@ -16,6 +18,8 @@ set -euo pipefail
 root=$(cd -- "$(dirname -- "$0")/.." && pwd)
 
 usage() { sed -n '3p' "$0" | sed 's/^# *//' >&2; exit 2; }
+compression=zstd
+if [ "${1:-}" = --gzip ]; then compression=gzip; shift; fi
 [ $# -ge 2 ] && [ $# -le 3 ] || usage
 product=$1 kit=$2 tree=${3:-win32}
 case $tree in win32|win64) ;; *) usage ;; esac
@@ -63,7 +67,19 @@ cp -- "$setup_exe" "$kit/setup.exe"
 cp -- "$setup_dat" "$kit/setup.dat"
 # Names sorted bytewise, owner, times and permissions fixed, no name or time in the gzip header.
 # The GNU format keeps names of any length.
-(cd -- "$product" && LC_ALL=C tar --format=gnu --sort=name --mtime=@0 --owner=0 --group=0 \
-  --numeric-owner --mode='a+rX,u+w,go-w' -cf - .) | gzip -9 -n >"$kit/data.dat.part"
+archive() {
+  (cd -- "$product" && LC_ALL=C tar --format=gnu --sort=name --mtime=@0 --owner=0 --group=0 \
+    --numeric-owner --mode='a+rX,u+w,go-w' -cf - .)
+}
+if [ "$compression" = gzip ]; then
+  archive | gzip -9 -n >"$kit/data.dat.part"
+else
+  command -v zstd >/dev/null || { echo "make-kit: zstd is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+  # The tar is made twice, first to learn its size: zstd then states it in the frame, fits its window
+  # to a product smaller than 128 MiB (the unpacker takes only that much memory) and fails should
+  # the product change in between. The content checksum (zstd's default) is what the unpacker checks.
+  size=$(archive | wc -c)
+  archive | zstd -q -19 --long=27 --check --stream-size="$size" -o "$kit/data.dat.part" -f
+fi
 mv -- "$kit/data.dat.part" "$kit/data.dat"
 echo "make-kit: $kit: setup.exe, setup.dat, data.dat ($(stat -c %s "$kit/data.dat") bytes)"

@@ -12,9 +12,13 @@ packages=(
   locales                                               # a Czech locale for Wine (below)
   procps                                                # pgrep: the Wine session finds its processes
   libarchive-tools                                      # bsdtar: archives as Windows' tar.exe makes them
+  zstd                                                  # the kit builder's compressor
 )
 
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"
+# zstd's library, whose decoder the unpacker links, from Debian's source package (the build fetches
+# it too when it is missing).
+"$(dirname "$0")/fetch-zstd.sh" >/dev/null
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive.h"
+#include "compressed_stream.h"
 
 namespace unpacker {
 
@@ -85,15 +86,15 @@ struct Summary {
   std::vector<std::string> links;  // links in the target replaced by the archive's own, as shown
 };
 
-// Extracts every entry: one reading checks the archive (the gzip check covers the whole stream
-// and comes at its very end) and writes into the working folder; refused entries are reported and
+// Extracts every entry: one reading checks the archive (zstd's or gzip's check covers the whole
+// stream and comes at its very end) and writes into the working folder; refused entries are reported and
 // skipped. A truncated or corrupt archive, one that does not fit, or an interruption throws Failure
 // having taken the working folder away, so that nothing in the target has changed. Then Keep.
 Summary Extract(Archive& archive, Output& output, Reporter& reporter);
 
-// The same, inflating in the caller's thread.
+// The same, decoding in the caller's thread.
 inline Summary Extract(ByteSource& source, Output& output, Reporter& reporter) {
-  GzipArchive archive(source);
+  CompressedArchive archive(source);
   return Extract(archive, output, reporter);
 }
 

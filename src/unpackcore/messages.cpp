@@ -68,6 +68,16 @@ std::string InflateFailed(const char* zlibMessage) {
   return std::string("data nelze rozbalit (") + (zlibMessage ? zlibMessage : "zlib") + ")";
 }
 
+const char kZstdChecksumMismatch[] = "kontrolní součet rozbalených dat nesouhlasí";
+
+const char kZstdNoChecksum[] =
+    "Archiv nelze rozbalit: jeho data nemají kontrolní součet, takže by nebylo poznat, zda nejsou poškozená.";
+
+std::string ZstdWindowTooLarge(uint64_t window, uint64_t limit) {
+  return "Archiv nelze rozbalit: k rozbalení by potřeboval " + SizeText(window, true) + " paměti najednou, víc než " +
+         SizeText(limit) + ", které tento program dovoluje.";
+}
+
 std::string SparseMapInvalid(const std::string& name, const std::string& what) {
   return "soubor s dírami „" + Escaped(name) + "“ má neplatnou mapu (" + what + ")";
 }

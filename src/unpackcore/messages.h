@@ -29,8 +29,12 @@ extern const char kHeaderTooLong[];
 extern const char kPaxHeaderInvalid[];
 std::string PaxRecordInvalid(const std::string& key);
 extern const char kDataAfterArchive[];
-// The compressed data cannot be inflated; zlib's own reason, when it gives one.
+// The compressed data cannot be inflated or decoded; zlib's or zstd's own reason, when it gives one.
 std::string InflateFailed(const char* zlibMessage);
+extern const char kZstdChecksumMismatch[];
+// Whole messages: a zstd archive this program will not decode, though it may not be damaged.
+extern const char kZstdNoChecksum[];
+std::string ZstdWindowTooLarge(uint64_t window, uint64_t limit);
 
 // A file with holes: its map is refused for `what`, one of the texts below; or it is stored in a
 // version of the format that is not known.

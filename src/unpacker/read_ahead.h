@@ -1,6 +1,6 @@
 #pragma once
-// Inflating the archive on a thread of its own while the files are written, so that a reading costs
-// about what writing the files does.
+// Decoding the archive (zstd or gzip) on a thread of its own while the files are written, so that a
+// reading costs about what writing the files does.
 #include <windows.h>
 
 #include <exception>
@@ -10,6 +10,7 @@
 #include <win/handle.h>
 
 #include "archive.h"
+#include "compressed_stream.h"
 
 namespace unpacker {
 
@@ -37,7 +38,7 @@ class InflatingAhead : public TarBytes {
   static DWORD WINAPI Work(void* self);
   void Inflate();
 
-  GzipStream stream_;
+  CompressedStream stream_;
   Block blocks_[kBlocks];
   SRWLOCK lock_ = SRWLOCK_INIT;
   CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;

@@ -36,6 +36,7 @@ class SampleKit : public testing::Test {
   void TearDown() override { RemoveTree(kRoot); }
 };
 
+// The kit as make-kit.sh makes it by default, its archive compressed with zstd.
 TEST_F(SampleKit, InstallsTheSampleProductByteForByteIntoAFreshFolderWithABlank) {
   // The kit in a folder with a blank too, so both ends of the command line need their quotes.
   const std::wstring built = DosPath(SAMPLE_KIT), kit = kRoot + L"\\Kit 1";
@@ -90,38 +91,56 @@ TEST_F(SampleKit, InstallsTheSampleProductByteForByteIntoAFreshFolderWithABlank)
   EXPECT_EQ(installed, product);
 }
 
+// The kit builder's two compressions: zstd, its default, and gzip.
+const struct Compression {
+  const char* name;
+  const char* kit;
+  std::string magic;
+  size_t checksumFromEnd;  // a byte of the check that only the stream's very end reveals
+} kCompressions[] = {
+    {"zstd", SAMPLE_KIT, "\x28\xB5\x2F\xFD", 2},  // the frame's content checksum
+    {"gzip", SAMPLE_KIT_GZIP, "\x1F\x8B", 8},       // the trailer's CRC
+};
+
 // The unpacker on a real file system: a damaged archive changes nothing in the target, leaves no
 // file and makes no folder; the sound one then overwrites without asking.
 TEST_F(SampleKit, DamagedArchiveChangesNothingInTheTarget) {
-  const std::wstring built = DosPath(SAMPLE_KIT), kit = kRoot + L"\\Kit 2";
-  MakeFolder(kit);
-  CopyFileTo(built + L"\\setup.dat", kit + L"\\setup.dat");
-  std::string archive = ReadBytes(built + L"\\data.dat");
-  WriteBytes(kit + L"\\good.dat", archive);
-  archive[archive.size() - 8] ^= 0x5A;  // the gzip trailer's CRC: every byte inflates, the check fails
-  WriteBytes(kit + L"\\crc.dat", archive);
-  WriteBytes(kit + L"\\cut.dat", archive.substr(0, archive.size() / 2));
+  for (const Compression& compression : kCompressions) {
+    SCOPED_TRACE(compression.name);
+    const std::wstring built = DosPath(compression.kit), kit = kRoot + L"\\Kit 2 " + Widen(compression.name);
+    MakeFolder(kit);
+    CopyFileTo(built + L"\\setup.dat", kit + L"\\setup.dat");
+    const std::string good = ReadBytes(built + L"\\data.dat");
+    ASSERT_EQ(good.substr(0, compression.magic.size()), compression.magic) << "the kit is not " << compression.name;
+    WriteBytes(kit + L"\\good.dat", good);
+    std::string archive = good;
+    archive[archive.size() - compression.checksumFromEnd] ^= 0x5A;  // every byte decodes, the check fails
+    WriteBytes(kit + L"\\check.dat", archive);
+    WriteBytes(kit + L"\\cut.dat", good.substr(0, good.size() / 2));
+    WriteBytes(kit + L"\\garbage.dat", good + "garbage");
 
-  const std::wstring existing = kRoot + L"\\Existing", fresh = kRoot + L"\\Fresh \u0436";
-  MakeFolder(existing);
-  WriteBytes(existing + L"\\README.txt", "an older README\r\n");
-  const auto unpack = [&](const wchar_t* archiveName, const std::wstring& target) {
-    return RunToEnd(L"\"" + kit + L"\\setup.dat\" x -y \"" + kit + L"\\" + archiveName + L"\" \"" + target + L"\"\\");
-  };
-  for (const wchar_t* damaged : {L"crc.dat", L"cut.dat"}) {
-    SCOPED_TRACE(Utf8(damaged));
-    EXPECT_EQ(unpack(damaged, existing), 3u);
-    const std::map<std::wstring, std::string> left = FilesBelow(existing);
-    EXPECT_EQ(left.size(), 1u) << Names(left);
-    EXPECT_EQ(ReadBytes(existing + L"\\README.txt"), "an older README\r\n");
-    EXPECT_EQ(unpack(damaged, fresh), 3u);
-    EXPECT_FALSE(FileExists(fresh)) << "the folder the run made stays";
+    const std::wstring existing = kRoot + L"\\Existing", fresh = kRoot + L"\\Fresh \u0436";
+    RemoveTree(existing);
+    MakeFolder(existing);
+    WriteBytes(existing + L"\\README.txt", "an older README\r\n");
+    const auto unpack = [&](const wchar_t* archiveName, const std::wstring& target) {
+      return RunToEnd(L"\"" + kit + L"\\setup.dat\" x -y \"" + kit + L"\\" + archiveName + L"\" \"" + target + L"\"\\");
+    };
+    for (const wchar_t* damaged : {L"check.dat", L"cut.dat", L"garbage.dat"}) {
+      SCOPED_TRACE(Utf8(damaged));
+      EXPECT_EQ(unpack(damaged, existing), 3u);
+      const std::map<std::wstring, std::string> left = FilesBelow(existing);
+      EXPECT_EQ(left.size(), 1u) << Names(left);
+      EXPECT_EQ(ReadBytes(existing + L"\\README.txt"), "an older README\r\n");
+      EXPECT_EQ(unpack(damaged, fresh), 3u);
+      EXPECT_FALSE(FileExists(fresh)) << "the folder the run made stays";
+    }
+
+    EXPECT_EQ(unpack(L"good.dat", existing), 0u);
+    const std::map<std::wstring, std::string> installed = FilesBelow(existing);
+    const std::map<std::wstring, std::string> product = FilesBelow(DosPath(SAMPLE_PRODUCT));
+    EXPECT_EQ(installed, product);
   }
-
-  EXPECT_EQ(unpack(L"good.dat", existing), 0u);
-  const std::map<std::wstring, std::string> installed = FilesBelow(existing);
-  const std::map<std::wstring, std::string> product = FilesBelow(DosPath(SAMPLE_PRODUCT));
-  EXPECT_EQ(installed, product);
 }
 
 // Every file and folder below the folder by relative path: files with their bytes, folders as "/".

@@ -59,10 +59,14 @@ done
 # Accepted: a product folder and a kit folder whose names start with "-", from inside their parent.
 mkdir -p "$work/-product/docs"
 printf 'Melovar' >"$work/-product/docs/čtěte mě.txt"
-(cd "$work" && bash "$make_kit" -product -kit >/dev/null) || fail "a product in -product was refused"
-names=$(tar -tzf "$work/-kit/data.dat" 2>/dev/null | sort | tr '\n' ' ')
-[ "$names" = "./ ./docs/ ./docs/čtěte mě.txt " ] || fail "-product: the archive holds: $names"
-[ "$(cat "$work/-kit/setup.dat")" = dat ] || fail "-product: setup.dat not copied"
+# zstd by default, gzip when asked.
+for compression in --zstd:'' -z:--gzip; do
+  (cd "$work" && rm -rf -- -kit && bash "$make_kit" ${compression#*:} -product -kit >/dev/null) ||
+    fail "a product in -product was refused"
+  names=$(tar "${compression%%:*}" -tf "$work/-kit/data.dat" 2>/dev/null | sort | tr '\n' ' ')
+  [ "$names" = "./ ./docs/ ./docs/čtěte mě.txt " ] || fail "-product, $compression: the archive holds: $names"
+  [ "$(cat "$work/-kit/setup.dat")" = dat ] || fail "-product: setup.dat not copied"
+done
 
 # A checkout of its own, with no build tree and no cmake to be had: the kit builder builds its
 # checker with the compiler alone, once, and refuses and accepts as above.
