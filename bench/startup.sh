@@ -21,10 +21,10 @@ tree=build/win64
 
 [ -f "$tree/CMakeCache.txt" ] || { echo "startup: run scripts/build.sh first" >&2; exit 1; }
 # The comparison installer needs NSIS, which nothing else does: installed here, not by the set-up.
-if ! command -v makensis >/dev/null; then
-  scripts/install-packages.sh nsis
-  cmake "$tree" >/dev/null  # finds makensis now
-fi
+command -v makensis >/dev/null || scripts/install-packages.sh nsis
+# A tree configured while makensis was missing (here or by another checkout's run since) has no
+# rule for it until it is configured again.
+grep -q '^MAKENSIS:FILEPATH=/' "$tree/CMakeCache.txt" || cmake "$tree" >/dev/null
 log=$(cmake --build "$tree" --target setup bare_window controls_floor startup_timer nsis_installer 2>&1) ||
   { echo "$log" >&2; exit 1; }
 

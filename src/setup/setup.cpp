@@ -10,7 +10,7 @@
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // Before anything can load a DLL (Common Controls alone pulls in more): DLLs come from System32
   // only, never from the medium beside us or the working directory, where anyone may have put one.
-  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  win::RestrictDllSearch();
   try {
     ui::TApplication application(instance);
     application.CreateForm(Form1);

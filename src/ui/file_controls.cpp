@@ -36,7 +36,8 @@ void CheckIsFolder(const std::wstring& path) {
 }
 
 // The folders in the folder, as the system lists them. They are read in large batches, which
-// takes markedly less time than entry by entry for a folder of thousands. A folder that cannot be
+// takes markedly less time than entry by entry for a folder of thousands; in the batch form that
+// Vista and 7 have too (the smaller FileFullDirectoryInfo came with 8). A folder that cannot be
 // listed has none.
 std::vector<core::Subfolder> Subfolders(const std::wstring& folder) {
   std::vector<core::Subfolder> subfolders;
@@ -47,10 +48,10 @@ std::vector<core::Subfolder> Subfolders(const std::wstring& folder) {
   if (!directory) return subfolders;
   std::vector<LONGLONG> batch(64 * 1024 / sizeof(LONGLONG));  // aligned as the entries need
   const DWORD size = static_cast<DWORD>(batch.size() * sizeof(LONGLONG));
-  for (FILE_INFO_BY_HANDLE_CLASS next = FileFullDirectoryRestartInfo;
-       GetFileInformationByHandleEx(directory.get(), next, batch.data(), size); next = FileFullDirectoryInfo) {
+  for (FILE_INFO_BY_HANDLE_CLASS next = FileIdBothDirectoryRestartInfo;
+       GetFileInformationByHandleEx(directory.get(), next, batch.data(), size); next = FileIdBothDirectoryInfo) {
     for (const char* at = reinterpret_cast<const char*>(batch.data());;) {
-      const auto& entry = *reinterpret_cast<const FILE_FULL_DIR_INFO*>(at);
+      const auto& entry = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
       if (entry.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         subfolders.push_back({std::wstring(entry.FileName, entry.FileNameLength / sizeof(wchar_t)),
                               (entry.FileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0,

@@ -1,5 +1,7 @@
 #include "win32.h"
 
+#include <win/system.h>
+
 namespace ui {
 
 BufferedPaint::BufferedPaint(HDC target, int width, int height)
@@ -16,7 +18,7 @@ BufferedPaint::~BufferedPaint() {
 }
 
 win::LibraryHandle LoadSystemLibrary(const wchar_t* name) {
-  return win::LibraryHandle(LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+  return win::LibraryHandle(win::LoadSystemDll(name));
 }
 
 namespace {

@@ -11,8 +11,7 @@ namespace {
 template <typename Take>
 void EachEntry(const std::wstring& folder, Take take) {
   WIN32_FIND_DATAW found;
-  const FindHandle search(FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                           nullptr, 0));
+  const FindHandle search(FindFirst(folder + L"\\*", found));
   if (!search) return;
   do {
     const std::wstring name = found.cFileName;
@@ -21,6 +20,13 @@ void EachEntry(const std::wstring& folder, Take take) {
 }
 
 }  // namespace
+
+HANDLE FindFirst(const std::wstring& pattern, WIN32_FIND_DATAW& found) {
+  const HANDLE search =
+      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search != INVALID_HANDLE_VALUE || GetLastError() != ERROR_INVALID_PARAMETER) return search;
+  return FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &found, FindExSearchNameMatch, nullptr, 0);
+}
 
 std::vector<std::pair<std::wstring, DWORD>> FolderEntries(const std::wstring& folder) {
   std::vector<std::pair<std::wstring, DWORD>> entries;

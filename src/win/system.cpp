@@ -53,4 +53,24 @@ std::wstring ModuleFileName(HMODULE module) {
   }
 }
 
+SetDefaultDllDirectoriesFunction SystemSetDefaultDllDirectories() {
+  // kernel32 is in every process: asking for its handle loads nothing.
+  return reinterpret_cast<SetDefaultDllDirectoriesFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+}
+
+void RestrictDllSearch(SetDefaultDllDirectoriesFunction setDefault) {
+  if (setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
+  SetDllDirectoryW(L"");
+}
+
+HMODULE LoadSystemDll(const wchar_t* name, bool searchFlags) {
+  if (searchFlags) return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  wchar_t folder[MAX_PATH];  // Windows cannot live in a longer one
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  const std::wstring path = std::wstring(folder, length) + L'\\' + name;
+  return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 }  // namespace win

@@ -22,4 +22,22 @@ std::wstring WorkingDirectory();
 // The module's file name, whatever its length.
 std::wstring ModuleFileName(HMODULE module);
 
+// The system's SetDefaultDllDirectories, or null where the system lacks it: Vista, and 7 without
+// the update that brought it. Looked up rather than imported, so that the loader takes a program
+// on those systems at all.
+using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+SetDefaultDllDirectoriesFunction SystemSetDefaultDllDirectories();
+
+// Restricts where the process's DLLs come from, before anything loads one: System32 alone, given
+// the system's SetDefaultDllDirectories; without it, the working directory is taken out of the
+// search, and what the program loads itself it names by its full path (LoadSystemDll).
+void RestrictDllSearch(SetDefaultDllDirectoriesFunction setDefault = SystemSetDefaultDllDirectories());
+
+// A DLL of the system from System32 alone, never from the program's folder or the working
+// directory; null when it cannot be loaded. With searchFlags (the system has
+// SetDefaultDllDirectories, and with it the flags that name where to search), System32 is
+// searched for it and its own imports; without, it is loaded by its full System32 path, and its
+// imports are searched from that folder first.
+HMODULE LoadSystemDll(const wchar_t* name, bool searchFlags = SystemSetDefaultDllDirectories() != nullptr);
+
 }  // namespace win

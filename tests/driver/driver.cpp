@@ -210,7 +210,7 @@ Process Process::Launch(const std::wstring& exe, const std::wstring& workingDir,
   const auto start = [&] {
     return CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                           CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | creationFlags, environment.data(),
-                          workingDir.c_str(), &startup, &info);
+                          workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &info);
   };
   bool started = start();
   if (!started && GetLastError() == ERROR_INTERNAL_ERROR) {

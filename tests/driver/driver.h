@@ -57,7 +57,8 @@ class Process {
  public:
   using Environment = std::vector<std::pair<std::wstring, std::wstring>>;
 
-  // Starts exe with no arguments in workingDir, with the test's environment plus extraEnv.
+  // Starts exe with no arguments in workingDir (empty: the test's own), with the test's environment
+  // plus extraEnv.
   static Process Start(const std::wstring& exe, const std::wstring& workingDir,
                        const Environment& extraEnv = {});
   // Starts it as the desktop does, with no console. Wine would otherwise attach it to the test's

@@ -118,4 +118,28 @@ TEST_F(DllPlanting, NoDllBesideTheProgramOrInTheWorkingDirectoryIsEverLoaded) {
   }
 }
 
+// Where Windows lacks SetDefaultDllDirectories, the program restricts the search the other way
+// (older_windows_loader.cpp does as its start does): a DLL it loads itself still comes from
+// System32, with one of that name beside it and in the working directory. (That the working
+// directory leaves the search cannot be seen here: Wine keeps searching it after
+// SetDllDirectoryW(L""), where Windows does not.)
+TEST_F(DllPlanting, WithoutDefaultDllDirectoriesNoneIsLoadedEither) {
+  MakeFolder(kMedium);
+  MakeFolder(kKit);
+  const std::wstring exe = kMedium + L"\\setup.exe", report = kRoot + L"\\report.txt";
+  CopyFileTo(DosPath(OLDER_WINDOWS_LOADER), exe);
+  const std::vector<std::wstring> markers = {kMedium + L"\\mpr.dll", kKit + L"\\mpr.dll"};
+  for (const std::wstring& marker : markers) CopyFileTo(DosPath(MARKER_DLL), marker);
+
+  const Process loader =
+      Process::Start(exe, kKit, {{L"LOADER_REPORT", report}, {L"WINEDLLOVERRIDES", L"mscoree,mshtml=;mpr=n,b"}});
+  ASSERT_EQ(loader.WaitForExit(), 0u);
+
+  wchar_t system[MAX_PATH] = L"";
+  ASSERT_NE(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  EXPECT_EQ(Lower(Widen(ReadBytes(report))), Lower(L"mpr=" + std::wstring(system) + L"\\mpr.dll\n"));
+  for (const std::wstring& marker : markers)
+    EXPECT_FALSE(FileExists(marker + L".loaded")) << Utf8(marker) << " was loaded";
+}
+
 }  // namespace

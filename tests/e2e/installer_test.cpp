@@ -289,6 +289,59 @@ INSTANTIATE_TEST_SUITE_P(
         LogonEndCase{"ByTheMessagesAlone", [](const Process& setup) { return EndSession(setup.Id()); }}),
     [](const testing::TestParamInfo<LogonEndCase>& info) { return std::string(info.param.name); });
 
+// Clicks a button by posting the mouse's messages to it: it need not be in front, as for the user
+// who clicks and turns away; and what is posted after them reaches the program before the quit
+// that Unpack asks for, while the window is still there.
+void PostClick(HWND button) {
+  RECT r{};
+  GetClientRect(button, &r);
+  const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+  if (!PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, at) || !PostMessageW(button, WM_LBUTTONUP, 0, at))
+    throw std::runtime_error("cannot post the click");
+}
+
+// The logon ends after Unpack, before the program has left its message loop: the command Unpack
+// built is launched as the program tears down, once, and it exits with 0.
+TEST_F(Installer, EndOfLogonAfterUnpackLaunchesTheCommandAndExitsWithZero) {
+  const std::wstring kit = L"C:\\e2e\\Kit 1";
+  MakeKit(kit);
+  const Process setup = StartSetup(kit);
+  const SetupWindow window = WaitForSetupWindow(setup);
+  ReplaceText(window.edit, L"D:\\Hry");
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(SendMessageTimeoutW(window.form, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                  kMessageTimeoutMs, &answer));
+  EXPECT_TRUE(answer) << "the program must let the logon end";
+  PostClick(window.unpack);
+  ASSERT_TRUE(PostMessageW(window.form, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF));
+
+  EXPECT_EQ(Finish(setup), 0u);
+  const std::vector<Record> records = Records();
+  ASSERT_EQ(records.size(), 1u) << "the unpacker must start exactly once";
+  EXPECT_EQ(records.front().argv,
+            (std::vector<std::wstring>{kit + L"\\setup.dat", L"x", L"-y", kit + L"\\data.dat", L"D:\\Hry\\"}));
+  EXPECT_EQ(records.front().visibleSetupWindows, 0) << "the window leaves the screen before the launch";
+}
+
+// Unpack pressed twice before the window has gone (both clicks wait in the queue): the unpacker
+// starts once, with what one press builds, though each press completes the paths again. The kit
+// at a drive root loses its backslash once, as the target gains one once.
+TEST_F(Installer, TwoPressesOfUnpackStartTheUnpackerOnce) {
+  const std::wstring kit = L"C:\\";
+  MakeKit(kit);
+  const Process setup = StartSetup(kit);
+  const SetupWindow window = WaitForSetupWindow(setup);
+  ReplaceText(window.edit, L"D:\\Hry");
+  PostClick(window.unpack);
+  PostClick(window.unpack);
+
+  EXPECT_EQ(Finish(setup), 0u);
+  EXPECT_EQ(setup.ProcessesStarted(), 1u);
+  const std::vector<Record> records = Records();
+  ASSERT_EQ(records.size(), 1u) << "the unpacker must start exactly once";
+  EXPECT_EQ(records.front().commandLine, L"C:\\setup.dat x -y C:\\data.dat D:\\Hry\\");
+}
+
 // A launch that fails: the error box with the system's reason, captioned with the application
 // title (the executable's name), in front of the window the user has turned to meanwhile; then exit
 // code 2 and nothing started.
@@ -308,15 +361,6 @@ class OtherWindow {
  private:
   win::WindowHandle window_;
 };
-
-// Clicks a button of a window that is not in front, as the user does who clicks and turns away.
-void ClickWithoutActivating(HWND button) {
-  RECT r{};
-  GetClientRect(button, &r);
-  const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-  if (!PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, at) || !PostMessageW(button, WM_LBUTTONUP, 0, at))
-    throw std::runtime_error("cannot post the click");
-}
 
 struct LaunchFailureCase {
   const char* name;
@@ -340,7 +384,7 @@ TEST_P(LaunchFailure, ShowsTheErrorBoxAndExitsWithTwo) {
   const Process setup = StartSetup(kit, exe);
   const SetupWindow window = WaitForSetupWindow(setup);
   const OtherWindow other;
-  ClickWithoutActivating(window.unpack);
+  PostClick(window.unpack);
 
   std::optional<MessageBoxInfo> box = WaitForMessageBox(setup.Id());
   ASSERT_TRUE(box) << "no error box";

@@ -1097,6 +1097,31 @@ INSTANTIATE_TEST_SUITE_P(
                     NoButtonKeyCase{"EscInDrives", Focus::Drives, VK_ESCAPE}),
     [](const testing::TestParamInfo<NoButtonKeyCase>& info) { return std::string(info.param.name); });
 
+// Alt+Space opens the window's system menu from whichever control has the focus, and Esc closes
+// it again: the Space is neither typed nor taken as a button's key.
+class SystemMenuKey : public Window, public testing::WithParamInterface<Focus> {};
+
+TEST_P(SystemMenuKey, AltSpaceOpensTheSystemMenuAndClicksNothing) {
+  const SetupWindow w = StartWindow();
+  FocusOn(w, GetParam());
+  const HWND focused = FocusOf(w.form);
+  PressKeys({VK_MENU, VK_SPACE});
+  EXPECT_TRUE(WaitUntil([&] { return FindProcessWindow(setup_->Id(), L"#32768") != nullptr; })) << "no system menu";
+  PressKeys({VK_ESCAPE});
+  EXPECT_TRUE(WaitUntil([&] { return FindProcessWindow(setup_->Id(), L"#32768") == nullptr; })) << "the menu stays";
+  EXPECT_TRUE(WaitUntil([&] { return FocusOf(w.form) == focused; })) << "the focus comes back";
+  EXPECT_EQ(TextOf(w.edit), L"C:\\");
+  ExpectStillOpenThenCancel(w);
+}
+
+std::string FocusName(const testing::TestParamInfo<Focus>& info) {
+  static const char* const names[] = {"List", "Drives", "Field"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(FromEachControl, SystemMenuKey, testing::Values(Focus::List, Focus::Drives, Focus::Field),
+                         FocusName);
+
 // ---- mouse ------------------------------------------------------------------------------------
 
 struct MouseCase {
@@ -1377,6 +1402,30 @@ TEST_F(BrokenLayout, TheSameLayoutWrittenBackStarts) {
   PressKeys({VK_MENU, 'S'});
   EXPECT_EQ(Finish(), 0u);
   EXPECT_EQ(setup.ProcessesStarted(), 0u);
+}
+
+// A failure inside the creation handler is shown in the error box, and the window shows after it
+// and works. Nothing the user does makes FormCreate itself fail, so the copy binds the creation
+// event to Unpack, which fails there: no source folder is recorded yet.
+TEST_F(BrokenLayout, AFailureInTheCreationHandlerIsShownAndTheWindowShowsAfterIt) {
+  const Process& setup = Start(CopyWithLayout([](const std::string& layout) -> std::optional<std::string> {
+    const std::string field = "[Edit1: TEdit]";
+    return Replaced(Replaced(layout, "OnCreate = FormCreate", "OnCreate = SpeedButton1Click"), field,
+                    field + "\nText = D:\\Hry");
+  }));
+  std::optional<MessageBoxInfo> box;
+  WaitUntil([&] { return (box = WaitForMessageBox(setup.Id())) && box->errorIcon; });
+  ASSERT_TRUE(box) << "no error box";
+  EXPECT_EQ(box->caption, L"setup");
+  EXPECT_EQ(box->text, L"Nelze zjistit slo\u017eku, ze kter\u00e9 byla instalace spu\u0161t\u011bna.");
+  EXPECT_TRUE(box->errorIcon);
+  EXPECT_EQ(box->buttons, std::vector<std::wstring>{L"OK"});
+  EXPECT_EQ(FindProcessWindow(setup.Id(), L"TForm1"), nullptr) << "the window shows only after the box";
+  ClickButton(box->window, L"OK");
+
+  const SetupWindow w = WaitForSetupWindow(setup);
+  EXPECT_EQ(TextOf(w.edit), L"D:\\Hry") << "the rest of the creation went on";
+  ExpectStillOpenThenCancel(w);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the VM image the PE32 runs in: tests/pe32-vm/image.sh OUT_DIR
 #
-# A Debian 12 amd64 system with 32-bit Wine, Xvfb, the "MS Sans Serif" fonts, a Czech locale and
-# ctest, written to OUT_DIR as root.img (ext4), vmlinuz and initrd.img. The kernel starts
+# A Debian 12 amd64 system with 32-bit Wine, Xvfb, the "MS Sans Serif" fonts, a face with Japanese
+# letters, a Czech locale and ctest, written to OUT_DIR as root.img (ext4), vmlinuz and initrd.img. The kernel starts
 # /sbin/pe32-init, which mounts the share "job" and runs the job.sh found there (see run.sh).
 # This file and tests/e2e/wine-prefix.sh, which makes the prefix, are the recipe: run.sh keys its
 # cache by their hash.
@@ -21,6 +21,7 @@ packages=(
   linux-image-amd64 initramfs-tools kmod mount procps   # a bootable system
   wine wine64 wine32:i386                                # 32-bit Wine: the PE32 runs in it
   xvfb fonts-wine locales                                # the display, fonts and locale of the tests
+  fonts-droid-fallback                                   # Japanese letters, as on the host
   cmake                                                  # ctest drives the tests as on the host
 )
 # The host's own Debian sources when it has them, so the image comes from the same mirror.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the end-to-end tests of the product itself, build/win32 (the PE32 setup.exe and unpacker),
 # under 32-bit Wine in a Debian 12 VM that QEMU runs:
-#   tests/pe32-vm/run.sh [CTEST_ARGS...]   the tests named in tests.txt, or those CTEST_ARGS pick
-#                                          (-R .: all)
+#   tests/pe32-vm/run.sh [CTEST_ARGS...]   every end-to-end test, or those CTEST_ARGS pick
+#                                          (-R NAME: those whose names match)
 #   tests/pe32-vm/run.sh --image           only makes sure the VM image is ready
 #
 # This machine's kernel cannot run 32-bit code; the VM's can. The VM image (image.sh, with a 32-bit
@@ -39,16 +39,6 @@ fail() { echo "pe32-vm: $*" >&2; exit 1; }
 say() { echo "pe32-vm: $*" >&2; }
 
 case $kvm_mode in auto | off | hang) ;; *) fail "SETUP_PE32_VM_KVM is auto, off or hang, not '$kvm_mode'" ;; esac
-
-# What runs on the PE32 unless asked otherwise: the exact test names in tests.txt (see there).
-# Each must be one of the PE32 tree's tests, or the run fails: a renamed test never drops out.
-tests=()
-if ((!$#)); then
-  while read -r name; do
-    [ -n "$name" ] && [ "${name:0:1}" != "#" ] && tests+=("$name")
-  done <"$here/tests.txt"
-  ((${#tests[@]})) || fail "tests/pe32-vm/tests.txt names no test"
-fi
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
@@ -87,12 +77,23 @@ key=$(cat "$here/image.sh" "$root/tests/e2e/wine-prefix.sh" | sha256sum | cut -c
 image=$cache/$key
 
 # KVM: unknown until a boot shows it runs the guest (alive) or does not (dead); none without it.
+# A KVM seen dead is remembered until the machine starts again: a later run does not probe it.
 kvm=none
+kvm_dead_mark=$cache/kvm-dead
+boot_id=$(cat /proc/sys/kernel/random/boot_id 2>/dev/null || true)
 if [ "$kvm_mode" = hang ] || { [ "$kvm_mode" = auto ] && [ -w /dev/kvm ]; }; then
   kvm=unknown
+  if [ "$kvm_mode" = auto ] && [ -n "$boot_id" ] && [ "$(cat "$kvm_dead_mark" 2>/dev/null)" = "$boot_id" ]; then
+    kvm=dead
+    say "KVM did not run the guest before, since this machine started: the VM is emulated (TCG)"
+  fi
 elif [ "$kvm_mode" = auto ]; then
   say "no writable /dev/kvm: the VM is emulated (TCG)"
 fi
+kvm_is_dead() {
+  kvm=dead
+  [ "$kvm_mode" != auto ] || [ -z "$boot_id" ] || echo "$boot_id" >"$kvm_dead_mark"
+}
 
 # The load per core (at least 1), and SECONDS scaled by FACTOR.
 load_factor() { LC_ALL=C awk -v n="$(nproc)" '{ f = $1 / n; printf "%.1f", (f < 1 ? 1 : f) }' /proc/loadavg; }
@@ -116,8 +117,7 @@ boot() { # writable(0|1) jobdir mode [ctest args...]
   cp "$here/job.sh" "$job/job.sh"
   {
     printf 'MODE=%q\nREPO=%q\n' "$mode" "$root"
-    printf 'CTEST_ARGS=(%s)\n' "$(printf '%q ' "$@")"
-    printf 'TESTS=(%s)\n' "$( ((!${#tests[@]})) || printf '%q ' "${tests[@]}")"
+    printf 'CTEST_ARGS=(%s)\n' "$( (($#)) && printf '%q ' "$@")"
   } >"$job/job.env"
   local drive="file=$image/root.img,format=raw,if=virtio"
   ((writable)) || drive+=",snapshot=on"
@@ -159,7 +159,8 @@ boot() { # writable(0|1) jobdir mode [ctest args...]
           say "KVM runs the guest"
         elif ((waited >= probe)); then
           say "KVM did not answer: the guest printed nothing in $probe s; the VM is emulated (TCG)"
-          kvm=dead outcome=retry
+          kvm_is_dead
+          outcome=retry
           break
         fi
       fi
@@ -190,7 +191,8 @@ boot() { # writable(0|1) jobdir mode [ctest args...]
     if [ -z "$outcome" ] && [ "$kvm" = unknown ] && [ ! -s "$job/console.log" ]; then
       # QEMU itself refused KVM.
       say "QEMU could not use KVM; the VM is emulated (TCG)"
-      kvm=dead outcome=retry
+      kvm_is_dead
+      outcome=retry
     fi
     [ "$outcome" = retry ] || break
   done
@@ -295,15 +297,4 @@ if [ -s "$job/job.log" ]; then
   sed 's/^/pe32-vm guest: /' "$job/job.log" >&2
 fi
 status=$(cat "$job/status")
-if [ -s "$job/missing" ]; then
-  say "tests named in tests/pe32-vm/tests.txt that the PE32 tree does not have (renamed or removed?):"
-  sed 's/^/  /' "$job/missing" >&2
-  fail "the list of the PE32's tests does not match its tests"
-fi
-if ((${#tests[@]})); then
-  # Every name picked exactly one test: the count ctest ran is the list's.
-  ran=$(sed -nE 's/.* tests? failed out of ([0-9]+).*/\1/p' "$job/ctest.log" | tail -n1)
-  [ "${ran:-0}" -eq "${#tests[@]}" ] || { [ -z "$ran" ] && ((status)); } \
-    || fail "ctest ran ${ran:-no} tests; tests/pe32-vm/tests.txt names ${#tests[@]}"
-fi
 exit "$status"
