@@ -217,8 +217,18 @@ Found TargetFiles::Look(const Parts& path) {
     std::wstring expected = RootFinal();
     for (size_t i = 0; i + 1 < path.size(); ++i) expected += L'\\' + win::Widen(path[i]);
     expected += L'\\' + std::wstring(data.cFileName);
-    if (!handle || !win::SamePath(win::FinalPath(handle.get()), expected) ||
-        !GetFileInformationByHandle(handle.get(), &info) || (!folder && info.nNumberOfLinks > 1)) {
+    bool itself = false;
+    if (handle && !RootFinal().empty() && !win::FinalPath(handle.get()).empty()) {
+      itself = win::SamePath(win::FinalPath(handle.get()), expected);
+    } else if (handle) {
+      // A volume that names no path for a handle: the folder above must list this very item.
+      const win::FileHandle parent = OpenItself(Path(Parts(path.begin(), path.end() - 1)),
+                                                FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll);
+      for (const win::Listed& listed : parent ? win::ListOpen(parent.get()) : std::vector<win::Listed>()) {
+        if (listed.name == data.cFileName) itself = win::IsListed(handle.get(), parent.get(), listed);
+      }
+    }
+    if (!itself || !GetFileInformationByHandle(handle.get(), &info) || (!folder && info.nNumberOfLinks > 1)) {
       found.kind = Found::Kind::Foreign;
       return found;
     }

@@ -10,6 +10,8 @@
 #include "archive_builder.h"
 #include "driver.h"
 
+#include <win/folders.h>
+
 namespace {
 
 using namespace e2e;
@@ -650,6 +652,38 @@ TEST_F(Unpacker, AFileHeldForGoodKeepsItsAttributes) {
   EXPECT_EQ(GetFileAttributesW(held.c_str()) & (attributes | FILE_ATTRIBUTE_SYSTEM), attributes);
   EXPECT_EQ(ReadBytes(target + L"\\b.txt"), "b");
   EXPECT_EQ(GetFileAttributesW((target + L"\\~rozbalovani.tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Whether an item is itself where it was listed, on the real file system: by the path the system
+// holds for it, and where a volume names no path, by its volume and file ID in its folder's list
+// (what the removal of a stale working folder and the look at the target fall back on). The
+// removal lists each folder through its own handle.
+TEST_F(Unpacker, AnItemIsKnownByItsFoldersListWherePathsFail) {
+  const std::wstring folder = kRoot + L"\\f";
+  MakeFolder(folder + L"\\sub");
+  WriteBytes(folder + L"\\a.txt", "a");
+  WriteBytes(folder + L"\\sub\\b.txt", "b");
+  const auto open = [](const std::wstring& path) {
+    return win::FileHandle(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  };
+  win::FileHandle parent = open(folder), a = open(folder + L"\\a.txt"), b = open(folder + L"\\sub\\b.txt");
+  ASSERT_TRUE(parent && a && b);
+  std::map<std::wstring, win::Listed> listed;
+  for (const win::Listed& entry : win::ListOpen(parent.get())) listed.emplace(entry.name, entry);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_TRUE(listed.at(L"sub").attributes & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_TRUE(win::IsListed(a.get(), parent.get(), listed.at(L"a.txt")));
+  EXPECT_FALSE(win::IsListed(a.get(), parent.get(), listed.at(L"sub")));
+  EXPECT_FALSE(win::IsListed(b.get(), parent.get(), listed.at(L"a.txt"))) << "a file of another folder";
+  EXPECT_TRUE(win::IsItself(a.get(), L"", parent.get(), listed.at(L"a.txt"))) << "no path: by the list";
+  const std::wstring aPath = win::FinalPath(a.get());
+  EXPECT_TRUE(win::IsItself(a.get(), aPath, parent.get(), listed.at(L"a.txt")));
+  EXPECT_FALSE(win::IsItself(a.get(), aPath + L"x", parent.get(), listed.at(L"a.txt"))) << "a path says no";
+  for (win::FileHandle* handle : {&parent, &a, &b}) handle->reset();
+  EXPECT_TRUE(win::RemoveTree(folder));
+  EXPECT_FALSE(FileExists(folder));
 }
 
 // The room is that of the volume the target folder is on, not of its drive's root: V: is a small
