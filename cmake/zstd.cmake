@@ -20,5 +20,8 @@ endif()
 add_library(zstd STATIC ${zstd_sources})
 # One C decoder in every tree (no assembly, no old formats, no threads, no trace hooks).
 target_compile_definitions(zstd PRIVATE ZSTD_DISABLE_ASM ZSTD_LEGACY_SUPPORT=0 ZSTD_TRACE=0)
+# Optimised for speed, not size like the rest: decoding is most of an install's work, and at -Os the
+# decoder runs at about half its speed for some 30 KB less in setup.dat (whose size has no goal).
+target_compile_options(zstd PRIVATE -O2)
 target_include_directories(zstd SYSTEM INTERFACE ${zstd_lib})
 set_target_properties(zstd PROPERTIES C_STANDARD 99 POSITION_INDEPENDENT_CODE OFF)

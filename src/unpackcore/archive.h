@@ -120,11 +120,11 @@ class Archive {
   virtual std::unique_ptr<TarBytes> Open() = 0;
 };
 
-// A gzip archive inflated by `Stream` (a TarBytes made from a ByteSource).
+// A compressed archive decoded by `Stream` (a TarBytes made from a ByteSource).
 template <class Stream>
-class GzipArchiveOf : public Archive {
+class CompressedArchiveOf : public Archive {
  public:
-  explicit GzipArchiveOf(ByteSource& source) : source_(source) {}
+  explicit CompressedArchiveOf(ByteSource& source) : source_(source) {}
   std::unique_ptr<TarBytes> Open() override { return std::make_unique<Stream>(source_); }
 
  private:
@@ -132,6 +132,6 @@ class GzipArchiveOf : public Archive {
 };
 
 // Inflated as it is read, in the caller's thread.
-using GzipArchive = GzipArchiveOf<GzipStream>;
+using GzipArchive = CompressedArchiveOf<GzipStream>;
 
 }  // namespace unpacker

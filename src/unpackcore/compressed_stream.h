@@ -36,6 +36,6 @@ class CompressedStream : public TarBytes {
 };
 
 // An archive whose readings decode it in the caller's thread.
-using CompressedArchive = GzipArchiveOf<CompressedStream>;
+using CompressedArchive = CompressedArchiveOf<CompressedStream>;
 
 }  // namespace unpacker

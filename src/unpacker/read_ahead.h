@@ -51,7 +51,7 @@ class InflatingAhead : public TarBytes {
   win::KernelHandle thread_;
 };
 
-// Each reading of the archive inflates ahead on a thread of its own.
-using ArchiveReadAhead = GzipArchiveOf<InflatingAhead>;
+// Each reading of the archive decodes ahead on a thread of its own.
+using ArchiveReadAhead = CompressedArchiveOf<InflatingAhead>;
 
 }  // namespace unpacker
