@@ -232,26 +232,6 @@ TEST(Extract, RefusesEntriesThatWouldLandOutsideTheTargetAndWritesNothingForThem
   }
 }
 
-// Whether the target was empty or held an older installation, it is as it was.
-void ExpectFailureWithNothingWritten(const std::string& archive, Failure::Kind kind) {
-  for (const Files& before : {Files{}, Files{{"docs/čtěte mě.txt", "old"}}}) {
-    const std::vector<std::string> foldersBefore = before.empty() ? std::vector<std::string>{} : std::vector<std::string>{"docs"};
-    SCOPED_TRACE(before.empty() ? "fresh target" : "older installation");
-    MemoryTarget target;
-    target.files = before;
-    try {
-      Unpack(archive, target);
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.kind(), kind) << failure.what();
-    }
-    EXPECT_EQ(target.files, before);
-    EXPECT_TRUE(target.open().empty());
-    EXPECT_EQ(target.folders, foldersBefore);
-    EXPECT_EQ(std::count(target.events.begin(), target.events.end(), "writing"), 0);
-  }
-}
-
 TEST(Extract, TruncatedArchiveFailsHavingWrittenNothing) {
   const std::string whole = TarGz(Product());
   const struct {

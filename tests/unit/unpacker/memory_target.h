@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive_builder.h"
 #include "entry_name.h"
 #include "extract.h"
 #include "file_system.h"
@@ -345,5 +346,29 @@ class MemoryTarget : public Output, public Reporter {
 
   std::unique_ptr<Placement> placement_;
 };
+
+// Unpacking `archive` fails with `kind` (its message holding `says`), whether the target was empty
+// or held an older installation, and the target is as it was.
+inline void ExpectFailureWithNothingWritten(const std::string& archive, Failure::Kind kind, const std::string& says = {}) {
+  using Files = std::map<std::string, std::string>;
+  for (const Files& before : {Files{}, Files{{"docs/čtěte mě.txt", "old"}}}) {
+    const std::vector<std::string> foldersBefore = before.empty() ? std::vector<std::string>{} : std::vector<std::string>{"docs"};
+    SCOPED_TRACE(before.empty() ? "fresh target" : "older installation");
+    MemorySource source(archive, 7);
+    MemoryTarget target;
+    target.files = before;
+    try {
+      Extract(source, target, target);
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.kind(), kind) << failure.what();
+      EXPECT_NE(std::string(failure.what()).find(says), std::string::npos) << failure.what();
+    }
+    EXPECT_EQ(target.files, before);
+    EXPECT_TRUE(target.open().empty());
+    EXPECT_EQ(target.folders, foldersBefore);
+    EXPECT_EQ(std::count(target.events.begin(), target.events.end(), "writing"), 0);
+  }
+}
 
 }  // namespace unpacker::testing

@@ -151,28 +151,6 @@ TEST(ZstdArchive, InstallsEveryWayTheFramesMayComeByteForByte) {
   }
 }
 
-// The failure names what went wrong (`says`, in its message), and the target is as it was.
-void ExpectFailureWithNothingWritten(const std::string& archive, Failure::Kind kind, const std::string& says) {
-  for (const Files& before : {Files{}, Files{{"docs/čtěte mě.txt", "old"}}}) {
-    const std::vector<std::string> foldersBefore = before.empty() ? std::vector<std::string>{} : std::vector<std::string>{"docs"};
-    SCOPED_TRACE(before.empty() ? "fresh target" : "older installation");
-    MemorySource source(archive, 7);
-    MemoryTarget target;
-    target.files = before;
-    try {
-      unpacker::Extract(source, target, target);
-      ADD_FAILURE() << "no failure";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.kind(), kind) << failure.what();
-      EXPECT_NE(std::string(failure.what()).find(says), std::string::npos) << failure.what();
-    }
-    EXPECT_EQ(target.files, before);
-    EXPECT_TRUE(target.open().empty());
-    EXPECT_EQ(target.folders, foldersBefore);
-    EXPECT_EQ(std::count(target.events.begin(), target.events.end(), "writing"), 0);
-  }
-}
-
 TEST(ZstdArchive, TruncatedFailsHavingWrittenNothing) {
   const std::string whole = Zstd(ProductTar());
   const struct {
