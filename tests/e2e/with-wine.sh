@@ -100,7 +100,8 @@ else
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" 9>&- >/dev/null 2>&1 &
   xvfb_pid=$!
   echo "$xvfb_pid" >"$WITH_WINE_DIR/xvfb.pid"
-  for _ in $(seq 100); do
+  # Seconds in an emulated VM on a loaded machine.
+  for _ in $(seq 600); do
     [ -s "$displayfile" ] && break
     kill -0 "$xvfb_pid" 2>/dev/null || { echo "with-wine: Xvfb did not start" >&2; exit 1; }
     sleep 0.1

@@ -225,8 +225,9 @@ build_image() {
     say "system image built in $((SECONDS - started)) s"
   fi
   # The one writable boot: the prefix, made as every session would make it, is kept in the image.
-  # A boot that only ran out of time says nothing against the system: it is kept and booted again
-  # (a half-made prefix is made anew).
+  # A boot that ran out of time, or a job that ended without a prefix (a Wine session that failed
+  # to start on a loaded machine), says nothing against the system: it is kept and booted again (a
+  # half-made prefix is made anew). A VM that did not boot or stopped mid-job has a broken image.
   local attempt
   for attempt in 1 2; do
     say "making the 32-bit Wine prefix in the image"
@@ -240,14 +241,17 @@ build_image() {
       say "prefix made in $((SECONDS - started)) s; image ready"
       return
     fi
+    # A job that ended without its mark says why in its log.
+    [ "$outcome" != finished ] || last_lines "$job/job.log"
     rm -rf "$job"
     job=
-    [ "$outcome" = timeout ] || break
+    [ "$outcome" = timeout ] || [ "$outcome" = finished ] || break
     ((attempt == 2)) || say "keeping the system image; booting it again"
   done
-  if [ "$outcome" = timeout ]; then
-    fail "the new image did not make its Wine prefix in time; its system is kept for the next run"
-  fi
+  case $outcome in
+    timeout) fail "the new image did not make its Wine prefix in time; its system is kept for the next run" ;;
+    finished) fail "the new image did not make its Wine prefix (see its log above); its system is kept for the next run" ;;
+  esac
   rm -rf "$image"
   fail "the new image did not make its Wine prefix ($outcome)"
 }
