@@ -3,17 +3,52 @@
 # repository (its sources and build/win32) from the share to the VM's disk at the path it has on the
 # host, so that the build's paths hold, and there
 #   MODE=prepare  makes the 32-bit Wine prefix once (the image keeps it);
-#   MODE=test     runs the end-to-end tests of build/win32 in a Wine session (all, or those
+#   MODE=test     runs the end-to-end tests of build/win32 in two Wine sessions (all, or those
 #                 CTEST_ARGS pick), and hands back ctest's output and build/win32/artifacts.
 # The session is the 64-bit tests' own (tests/e2e/with-wine.sh) with 32-bit Wine. A copy, because
 # Wine loads programs from a 9p share wrong: code read from it was zeros where the file has none.
 set -uo pipefail
 . /job/job.env
 
-# In the test session (see MODE=test below): every end-to-end test, or those CTEST_ARGS pick.
+# The tests run in two Wine sessions at once, one test in each (the VM has two processors; a test
+# mostly waits on programs of its own session). Each session describes itself to wine-run.sh in
+# $sessions/<id>.env; ctest hands every test a slot of the "sessions" resource (the spec below).
+sessions=/run/wine-sessions
+describe_session() { # ID
+  local name
+  for name in WINEPREFIX DISPLAY WITH_WINE_DIR WINE64 WINESERVER WINEARCH; do
+    printf 'export %s=%q\n' "$name" "${!name}"
+  done >"$sessions/$1.env.part"
+  echo 'export WITH_WINE_SESSION=1' >>"$sessions/$1.env.part"
+  mv "$sessions/$1.env.part" "$sessions/$1.env"
+}
+
+# The second session (see MODE=test below): held open until the tests are over.
+if [ "${1:-}" = --hold-session ]; then
+  describe_session 2
+  echo "pe32-vm: the second Wine session ready $(($(date +%s) - JOB_STARTED)) s after the job started"
+  while [ ! -e "$sessions/over" ]; do sleep 1; done
+  exit 0
+fi
+
+# The first session: every end-to-end test, or those CTEST_ARGS pick, in both sessions once the
+# second is ready, in this one alone when it could not start.
 if [ "${1:-}" = --in-session ]; then
+  describe_session 1
   echo "pe32-vm: the Wine session ready $(($(date +%s) - JOB_STARTED)) s after the job started"
-  exec ctest --test-dir build/win32 -L e2e --output-on-failure "${CTEST_ARGS[@]}"
+  while [ ! -e "$sessions/2.env" ] && [ ! -e "$sessions/2.ended" ]; do sleep 1; done
+  slots='{"id": "1", "slots": 1}' jobs=1
+  if [ -e "$sessions/2.env" ]; then
+    slots+=', {"id": "2", "slots": 1}' jobs=2
+    echo "pe32-vm: two Wine sessions: two tests at a time"
+  else
+    echo "pe32-vm: the second Wine session did not start; one test at a time. Its log ends:"
+    tail -n 15 /job/session-2.log
+  fi
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"sessions": [%s]}]}\n' "$slots" >"$sessions/spec.json"
+  export WITH_WINE_SESSIONS=$sessions
+  exec ctest --test-dir build/win32 -L e2e --output-on-failure -j "$jobs" \
+    --resource-spec-file "$sessions/spec.json" "${CTEST_ARGS[@]}"
 fi
 
 export JOB_STARTED=$(date +%s)
@@ -38,8 +73,19 @@ case $MODE in
     ;;
   test)
     cd "$REPO" || exit 1
+    rm -rf "$sessions"
+    mkdir -p "$sessions"
+    # The second session on a copy of the prefix, made while the first session starts.
+    second=/var/lib/pe32-wine-2
+    (
+      rm -rf "$second" && mkdir -p "$second" && cp -a "$WITH_WINE_DIR/prefix" "$second/prefix" \
+        && WITH_WINE_DIR=$second tests/e2e/with-wine.sh /bin/bash /job/job.sh --hold-session
+      touch "$sessions/2.ended"
+    ) >/job/session-2.log 2>&1 &
     tests/e2e/with-wine.sh /bin/bash /job/job.sh --in-session >/job/ctest.log 2>&1
     status=$?
+    touch "$sessions/over"
+    wait
     [ ! -d build/win32/artifacts ] || cp -r build/win32/artifacts /job/
     exit "$status"
     ;;
