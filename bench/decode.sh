@@ -2,7 +2,7 @@
 # The unpacker's decoding alone under Wine, x86_64: each archive named is decoded by
 # decode_timer.exe (the unpacker's own stream and read-ahead thread, nothing written), in turns,
 # ROUNDS rounds (default 5). Prints per archive the medians of wall and CPU seconds (both threads,
-# user and kernel), the page faults and the peak working set. Checks nothing.
+# user and kernel) and the peak working set. Checks nothing.
 #
 #   bench/decode.sh ARCHIVE...          (after scripts/build.sh; e.g. the kits of bench/unpack.sh)
 #   MODE=here                           decodes in the calling thread, without the read-ahead
@@ -42,8 +42,8 @@ import os, statistics, sys
 results, archives = sys.argv[1], sys.argv[2:]
 for index, archive in enumerate(archives):
     rows = [line.split() for line in open(f"{results}/{index}")]
-    wall, cpu, faults, peak, tar = (statistics.median(float(r[i]) for r in rows) for i in range(5))
+    wall, cpu, peak, tar = (statistics.median(float(r[i]) for r in rows) for i in range(4))
     print(f"{archive}: {os.path.getsize(archive) / 2**20:.1f} MB, tar {tar / 2**20:.1f} MB; median of {len(rows)}: "
           f"wall {wall:.2f} s (runs {' '.join(r[0] for r in rows)}), cpu {cpu:.2f} s "
-          f"(runs {' '.join(r[1] for r in rows)}), {faults:,.0f} page faults, peak working set {peak / 2**20:.1f} MB")
+          f"(runs {' '.join(r[1] for r in rows)}), peak working set {peak / 2**20:.1f} MB")
 PY

@@ -2,7 +2,7 @@
 // nothing, to tell the decoder's cost from the files' under Wine, for bench/decode.sh.
 //   decode_timer.exe <archive> ahead|here
 // ahead: on the read-ahead thread, as the unpacker decodes; here: in the calling thread alone.
-// Prints "<wall s> <cpu s> <page faults> <peak working set bytes> <tar bytes>".
+// Prints "<wall s> <cpu s> <peak working set bytes> <tar bytes>".
 #include <windows.h>
 #include <psapi.h>
 
@@ -73,7 +73,7 @@ int wmain(int argc, wchar_t** argv) {
   PROCESS_MEMORY_COUNTERS memory{};
   memory.cb = sizeof memory;
   GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
-  std::printf("%.3f %.3f %lu %llu %llu\n", wall, Seconds(kernel) + Seconds(user), memory.PageFaultCount,
+  std::printf("%.3f %.3f %llu %llu\n", wall, Seconds(kernel) + Seconds(user),
               static_cast<unsigned long long>(memory.PeakWorkingSetSize), static_cast<unsigned long long>(total));
   return 0;
 }
