@@ -51,7 +51,7 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   const bool ahead = std::wstring(argv[2]) == L"ahead";
-  // The size the extraction reads an entry's data in.
+  // The extraction reads a file's data in pieces of up to 1 MB, most files in far smaller ones.
   std::vector<unsigned char> buffer(256 * 1024);
   uint64_t total = 0;
   const auto started = std::chrono::steady_clock::now();
