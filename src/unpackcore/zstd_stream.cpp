@@ -26,10 +26,7 @@ Failure Truncated() { return Failure(Failure::Kind::Truncated, kArchiveTruncated
 
 struct ZstdStream::State {
   std::unique_ptr<ZSTD_DCtx, FreeDecoder> decoder;  // made for the first frame that needs it
-  // Room for several whole blocks: the decoder takes a block the input holds whole from where it
-  // lies, and first copies one that runs past the input's end into a buffer of its own. With 64 KB
-  // that was every block above 64 KB: on a half-random product 9 % of the decoding's instructions.
-  unsigned char input[8 * ZSTD_BLOCKSIZE_MAX];
+  unsigned char input[64 * 1024];
   size_t pos = 0, end = 0;  // the bytes of `input` not yet used
   bool sourceEnded = false;
   bool sawFrame = false;
