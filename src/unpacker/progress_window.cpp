@@ -35,7 +35,8 @@ constexpr core::Bounds kClient{0, 0, 360, 226};
 enum : int { kHeading = 100, kBar, kFile, kAmount, kLabel, kMessages };
 
 // The layout: each control with its place at design size, in the order of the keyboard and of an
-// accessibility client (a label names the control after it).
+// accessibility client (a label names the control after it). The lines that show names are drawn
+// by the window, each letter in a face that has it (a static control draws in one font).
 struct Item {
   int id;
   const wchar_t* className;
@@ -43,10 +44,10 @@ struct Item {
   core::Bounds bounds;
 };
 const Item kLayout[] = {
-    {kHeading, L"Static", SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, {8, 8, 344, 26}},
+    {kHeading, L"Static", SS_OWNERDRAW, {8, 8, 344, 26}},
     {kBar, PROGRESS_CLASSW, 0, {8, 40, 344, 16}},
-    {kFile, L"Static", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, {8, 62, 344, 13}},
-    {kAmount, L"Static", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, {8, 79, 344, 13}},
+    {kFile, L"Static", SS_OWNERDRAW, {8, 62, 344, 13}},
+    {kAmount, L"Static", SS_OWNERDRAW, {8, 79, 344, 13}},
     {kLabel, L"Static", SS_LEFT, {8, 100, 344, 13}},
     {kMessages, L"Edit", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP, {8, 115, 344, 72}},
     {IDCANCEL, L"Button", BS_PUSHBUTTON | WS_TABSTOP, {277, 195, 75, 23}},
@@ -199,6 +200,17 @@ class ProgressWindow::Window {
       case WM_CLOSE:
         Close();
         return 0;
+      case WM_ACTIVATE:
+        // The keyboard comes back where it was, the first time to the button, as in a dialog box.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+          focus_ = GetFocus();
+        } else {
+          SetFocus(focus_ && IsChild(hwnd, focus_) ? focus_ : GetDlgItem(hwnd, IDCANCEL));
+        }
+        return 0;
+      case WM_DRAWITEM:
+        DrawLine(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
       case WM_QUERYENDSESSION:
         return TRUE;
       case WM_ENDSESSION:
@@ -299,13 +311,30 @@ class ProgressWindow::Window {
     SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
   }
 
-  // The text in a font that has its letters: names in other scripts are drawn, not boxes.
+  // A line drawn by the window; drawn again only when it changes.
   void SetText(int id, const std::wstring& text) {
     const HWND control = GetDlgItem(window_.get(), id);
-    FitFont(control, text);
-    SetWindowTextW(control, text.c_str());
+    if (Text(control) != text) SetWindowTextW(control, text.c_str());
   }
 
+  static std::wstring Text(HWND control) {
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return text;
+  }
+
+  // Names in other scripts drawn, not shown as boxes: each letter in the window font or, where it
+  // lacks it, in a face of its height that has it. In the scheme's colours.
+  void DrawLine(const DRAWITEMSTRUCT& item) {
+    FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, GetSysColor(COLOR_BTNTEXT));
+    const std::wstring text = Text(item.hwndItem);
+    const HFONT base = static_cast<HFONT>(font_.get());
+    ui::DrawRuns(item.hDC, base, text, fallback_.Runs(item.hDC, base, text), item.rcItem);
+  }
+
+  // The box holds one font: one that has all its letters where a face does.
   void FitFont(HWND control, const std::wstring& text) {
     const win::WindowDC dc(control);
     const HFONT font = fallback_.For(dc, static_cast<HFONT>(font_.get()), text);
@@ -322,6 +351,7 @@ class ProgressWindow::Window {
   bool totals_ = false, marquee_ = false, stopping_ = false;
   ULONGLONG phaseStart_ = GetTickCount64();
   std::optional<int> exitCode_;
+  HWND focus_ = nullptr;
   win::WindowHandle window_;  // last: goes first, while all its procedure touches is there
 };
 

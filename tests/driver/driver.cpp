@@ -278,6 +278,20 @@ HWND WaitForUnpackerConsole(Duration timeout) {
   return console;
 }
 
+UnpackerWindow WaitForUnpackerWindow(DWORD processId, Duration timeout) {
+  UnpackerWindow w;
+  w.window = WaitForWindow(processId, L"SetupUnpacker", nullptr, timeout);
+  const std::vector<HWND> labels = ChildWindows(w.window, L"Static");
+  if (labels.size() != 4) Fail("the unpacker's window has not its four labels");
+  w.heading = labels[0];
+  w.file = labels[1];
+  w.amount = labels[2];
+  w.bar = OnlyChild(w.window, L"msctls_progress32");
+  w.messages = OnlyChild(w.window, L"Edit");
+  w.button = OnlyChild(w.window, L"Button");
+  return w;
+}
+
 bool EndSession(DWORD processId) {
   std::vector<HWND> windows;
   for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, nullptr, nullptr)) != nullptr;) {

@@ -98,6 +98,18 @@ win::KernelHandle FindUnpacker(DWORD setupId);
 // appears; null if none does.
 HWND WaitForUnpackerConsole(Duration timeout = kTimeout);
 
+// The unpacker's own window and its controls, once it shows.
+struct UnpackerWindow {
+  HWND window = nullptr;
+  HWND heading = nullptr;   // what goes where
+  HWND bar = nullptr;       // the progress bar
+  HWND file = nullptr;      // the file being written
+  HWND amount = nullptr;    // the amounts and the time left; the result at the end
+  HWND messages = nullptr;  // the run's lines
+  HWND button = nullptr;    // Storno, then Zavřít
+};
+UnpackerWindow WaitForUnpackerWindow(DWORD processId, Duration timeout = kTimeout);
+
 // Ends the logon for one process as the system does: asks each of its top-level windows (hidden
 // ones too) whether the logon may end, then tells each whether it ends. Returns whether all agreed.
 bool EndSession(DWORD processId);
