@@ -289,7 +289,6 @@ const char kOutOfMemoryLine[] = "Chyba: nedostatek paměti.";
 
 std::string UnexpectedFailureLine(const std::string& what) { return "Chyba: rozbalování selhalo (" + what + ")."; }
 
-const char kPressAKeyLine[] = "Stiskněte klávesu pro zavření okna.";
 
 std::vector<std::string> WrappedLines(const std::string& utf8, size_t width) {
   std::vector<std::string> lines;

@@ -155,7 +155,6 @@ extern const char kNothingWrittenLine[];
 extern const char kNotAllMovedLine[];
 extern const char kOutOfMemoryLine[];
 std::string UnexpectedFailureLine(const std::string& what);  // `what` as shown
-extern const char kPressAKeyLine[];
 
 // The text as lines of at most `width` characters (code points), broken at blanks only, so that a
 // number, a unit's amount or a word is never cut; a word longer than a line keeps a line of its own.

@@ -58,7 +58,7 @@ void RequestAndWait() {
 }
 
 BOOL WINAPI Handler(DWORD) {
-  if (finished) return FALSE;  // only the final key press is awaited: end as usual
+  if (finished) return FALSE;  // nothing left to stop: end as usual
   RequestAndWait();
   return TRUE;
 }
@@ -115,30 +115,6 @@ class Console {
   }
 
   size_t width() const { return width_; }
-
-  // Whether the console was made for this process alone, as when a GUI program starts it: then its
-  // window closes with the process, and the user needs a moment to read it.
-  static bool OwnConsole() {
-    DWORD ids[2];
-    return GetConsoleProcessList(ids, 2) == 1;
-  }
-
-  // Waits for a key press in the console; returns at once when input is not a console.
-  static void WaitForKey() {
-    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD mode;
-    if (!GetConsoleMode(input, &mode)) return;
-    FlushConsoleInputBuffer(input);  // keys pressed while unpacking do not count
-    for (;;) {
-      INPUT_RECORD record;
-      DWORD read = 0;
-      if (!ReadConsoleInputW(input, &record, 1, &read)) return;
-      if (read == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
-        const WORD key = record.Event.KeyEvent.wVirtualKeyCode;
-        if (key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU) return;
-      }
-    }
-  }
 
  private:
   // On a console, broken at blanks where the window would cut a word or a number.
@@ -355,18 +331,8 @@ bool SomewhereToReport() {
 int RunInTextMode(const std::optional<unpacker::Command>& command) {
   Console console;
   ConsoleView view(console);
-  const bool ownConsole = Console::OwnConsole();
-  if (ownConsole) {
-    SetConsoleTitleW(win::Widen(unpacker::kConsoleTitle).c_str());
-    unpacker::BringConsoleToFront();
-  }
   const int code = Run(view, command);
   interruption::finished = true;
-  if (ownConsole) {
-    console.Out("");
-    console.Out(unpacker::kPressAKeyLine);
-    Console::WaitForKey();
-  }
   return code;
 }
 

@@ -21,8 +21,4 @@ bool RunsElevated() {
          elevation.TokenIsElevated;
 }
 
-void BringConsoleToFront() {
-  if (const HWND console = GetConsoleWindow()) SetForegroundWindow(console);
-}
-
 }  // namespace unpacker

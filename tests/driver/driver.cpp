@@ -266,7 +266,7 @@ win::KernelHandle FindUnpacker(DWORD setupId) {
   for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
     if (entry.th32ParentProcessID == setupId && _wcsicmp(entry.szExeFile, L"setup.dat") == 0)
       return win::KernelHandle(
-          OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+          OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
   }
   return {};
 }

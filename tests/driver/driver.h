@@ -91,10 +91,10 @@ std::optional<DWORD> WaitForExit(HANDLE process, Duration timeout = kTimeout);
 // when the program is ended so that it does not outlive the test.
 std::optional<DWORD> RunToEnd(const std::wstring& commandLine, Duration timeout = kTimeout);
 
-// The kit's unpacker as setup.exe starts it: a process named setup.dat whose parent is setup.exe,
-// opened to wait for it; none if there is none.
+// The unpacker a program started (setup.exe, cmd.exe): a process named setup.dat whose parent is
+// that program, opened to wait for it or end it; none if there is none.
 win::KernelHandle FindUnpacker(DWORD setupId);
-// The unpacker's console window, titled by the unpacker when the console is its own, once it
+// A console window titled "Setup – rozbalování" (the unpacker's text mode in a test), once it
 // appears; null if none does.
 HWND WaitForUnpackerConsole(Duration timeout = kTimeout);
 

@@ -52,19 +52,49 @@ std::wstring Command(const std::wstring& archive, const std::wstring& target) {
   return Quoted(DosPath(UNPACKER_EXE)) + L" x -y " + Quoted(archive) + L" " + Quoted(target) + L"\\";
 }
 
-// The unpacker in a console of its own, as setup.exe starts it.
-win::KernelHandle StartInOwnConsole(const std::wstring& commandLine) {
+// A console window running cmd.exe, titled as WaitForUnpackerConsole finds it, that runs the
+// command line and stays (/k): the unpacker run from a console reports there, in text mode. Ends
+// with the object, console and all.
+class ConsoleWindow {
+ public:
+  explicit ConsoleWindow(const std::wstring& commandLine)
+      : shell_(StartInNewConsole(L"cmd.exe /k title Setup \u2013 rozbalov\u00e1n\u00ed& " + commandLine)) {
+    window_ = WaitForUnpackerConsole();
+  }
+  ~ConsoleWindow() {
+    TerminateProcess(shell_.get(), 0);
+    WaitForExit(shell_.get());
+    WaitUntil([&] { return !IsWindow(window_); });
+  }
+  ConsoleWindow(const ConsoleWindow&) = delete;
+  ConsoleWindow& operator=(const ConsoleWindow&) = delete;
+
+  HWND window() const { return window_; }
+  DWORD ShellId() const { return GetProcessId(shell_.get()); }
+  // The unpacker cmd.exe started, once it runs.
+  win::KernelHandle Unpacker() const {
+    win::KernelHandle unpacker;
+    WaitUntil([&] { return (unpacker = FindUnpacker(ShellId())).get() != nullptr; });
+    return unpacker;
+  }
+
+ private:
+  static win::KernelHandle StartInNewConsole(const std::wstring& commandLine) {
   std::wstring line = commandLine;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr,
                       &startup, &info)) {
-    throw std::runtime_error("cannot start the unpacker");
+    throw std::runtime_error("cannot start cmd.exe");
   }
   const win::KernelHandle thread(info.hThread);
   return win::KernelHandle(info.hProcess);
-}
+  }
+
+  win::KernelHandle shell_;
+  HWND window_ = nullptr;
+};
 
 uint64_t SizeOf(const std::wstring& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -233,19 +263,20 @@ std::vector<std::wstring> ConsoleRows(DWORD processId, SHORT& width) {
   return rows;
 }
 
-// A failed run in its own console: the error, then what to do; a line wider than the window is
-// broken at a blank, so no row is filled to its end by a word the window cut.
+// A failed run from a console window: the error, then what to do; a line wider than the window is
+// broken at a blank, so no row is filled to its end by a word the window cut. The exit code is
+// there for the script that ran it.
 TEST_F(Unpacker, AFailedRunSaysWhatToDoInLinesBrokenAtBlanks) {
   const std::wstring archive = kRoot + L"\\nowhere " + std::wstring(40, L'x') + L"\\data.dat";
-  const win::KernelHandle unpacker = StartInOwnConsole(Command(archive, kRoot + L"\\Hry"));
-  ASSERT_TRUE(WaitForUnpackerConsole());
+  const ConsoleWindow console(Command(archive, kRoot + L"\\Hry") + L" & echo exit %errorlevel%");
+  ASSERT_TRUE(console.window());
   std::vector<std::wstring> rows;
   SHORT width = 0;
-  const std::wstring last = L"Stiskněte klávesu pro zavření okna.";
-  WaitUntil([&] {
-    rows = ConsoleRows(GetProcessId(unpacker.get()), width);
+  const std::wstring last = L"exit 3";
+  EXPECT_TRUE(WaitUntil([&] {
+    rows = ConsoleRows(console.ShellId(), width);
     return std::find(rows.begin(), rows.end(), last) != rows.end();
-  });
+  }));
   std::wstring text = L"|";
   for (const std::wstring& row : rows) {
     EXPECT_LT(row.size(), static_cast<size_t>(width)) << Utf8(row);
@@ -258,9 +289,6 @@ TEST_F(Unpacker, AFailedRunSaysWhatToDoInLinesBrokenAtBlanks) {
       << Utf8(text);
   EXPECT_NE(text.find(L"|Instalační médium je poškozené nebo neúplné: opatřete si jeho novou kopii.|"), std::wstring::npos)
       << Utf8(text);
-  Activate(WaitForUnpackerConsole());
-  PressKeys({VK_RETURN});
-  EXPECT_EQ(WaitForExit(unpacker.get()), 3u);
 }
 
 // The target as the user typed it, read by Windows' rules; a device in it is refused before
@@ -318,15 +346,19 @@ TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
   const std::wstring target = kRoot + L"\\Target", place = L"~rozbalovani.tmp";
   // A run of the archive into the target, fresh or holding what is given, caught writing the large
   // file.
+  std::optional<ConsoleWindow> shell;
   win::KernelHandle unpacker;
   HWND console = nullptr;
   const auto startAndCatchWriting = [&](const Listing& before, const std::wstring& from) {
+    shell.reset();
     RemoveTree(target);
     if (!before.empty()) MakeFolder(target);
     for (const auto& [name, bytes] : before) WriteBytes(target + L"\\" + name, bytes);
-    unpacker = StartInOwnConsole(Command(from, target));
-    console = WaitForUnpackerConsole();
+    shell.emplace(Command(from, target));
+    console = shell->window();
     ASSERT_TRUE(console);
+    unpacker = shell->Unpacker();
+    ASSERT_TRUE(unpacker) << "cmd.exe started no setup.dat";
     const std::wstring large = target + L"\\" + place + L"\\data\\z.bin";
     ASSERT_TRUE(WaitUntil([&] { return SizeOf(large) > (1 << 20); }, 60s)) << "the large file was not being written";
   };
@@ -386,13 +418,6 @@ TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
     ASSERT_NO_FATAL_FAILURE(startAndCatchWriting(c.before, c.archive));
     Activate(console);
     PressKeys({VK_CONTROL, 'C'});
-    // The run stops, says so, and waits for a key like any other run; keys pressed before it
-    // waits do not count, so the user presses again until it ends.
-    WaitUntil([&] {
-      Activate(console);
-      PressKeys({VK_RETURN});
-      return WaitForSingleObject(unpacker.get(), 500) == WAIT_OBJECT_0;
-    }, 20s);
     const std::optional<DWORD> code = WaitForExit(unpacker.get(), 20s);
     ASSERT_TRUE(code) << "the unpacker did not end";
     EXPECT_EQ(*code, 3u);
