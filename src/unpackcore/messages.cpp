@@ -251,7 +251,7 @@ const char kConsoleTitle[] = "Setup – rozbalování";
 
 // ---- The window's own texts.
 
-const char kMessagesLabel[] = "&Zprávy:";
+const char kMessagesLabel[] = "Z&právy:";
 const char kStopButton[] = "&Storno";
 const char kCloseButton[] = "&Zavřít";
 const char kStopQuestion[] =

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -993,6 +994,46 @@ TEST_F(Unpacker, ItsWindowShowsTheResultUntilTheUserClosesIt) {
     }
     EXPECT_EQ(run.CloseWithEnter(), c.exitCode);
   }
+}
+
+// What an accessibility client (MSAA) reads of a control: its name and its keyboard shortcut.
+std::pair<std::wstring, std::wstring> AccessibleNameAndShortcut(HWND control) {
+  IAccessible* object = nullptr;
+  // Asked for by its GUID written here: with MinGW's IID_IAccessible, Wine answered E_NOINTERFACE.
+  static const GUID kIAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+  const HRESULT made = AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), kIAccessible,
+                                                  reinterpret_cast<void**>(&object));
+  if (FAILED(made)) return {L"(no object: " + std::to_wstring(static_cast<unsigned long>(made)) + L")", L""};
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  const auto read = [&](HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*)) {
+    BSTR text = nullptr;
+    std::wstring result;
+    if ((object->*get)(self, &text) == S_OK && text) result = text;
+    SysFreeString(text);
+    return result;
+  };
+  std::pair<std::wstring, std::wstring> found{read(&IAccessible::get_accName),
+                                              read(&IAccessible::get_accKeyboardShortcut)};
+  object->Release();
+  return found;
+}
+
+// The controls' names as a screen reader reads them: the button by its text and key, the run's
+// lines by their label and its key (as the label writes it), the bar by its name.
+TEST_F(Unpacker, AScreenReaderReadsTheNamesOfItsWindowsControls) {
+  CoInitialize(nullptr);
+  const std::wstring archive = kRoot + L"\\holes.dat";
+  ASSERT_NO_FATAL_FAILURE(WriteHolesArchive(archive));
+  {
+    InItsWindow run(Command(archive, kRoot + L"\\Target"));
+    using Read = std::pair<std::wstring, std::wstring>;
+    EXPECT_EQ(AccessibleNameAndShortcut(run.w().button), (Read{L"Storno", L"Alt+S"}));
+    EXPECT_EQ(AccessibleNameAndShortcut(run.w().bar).first, L"Průběh");
+    EXPECT_EQ(AccessibleNameAndShortcut(run.w().messages), (Read{L"Zprávy:", L"Alt+p"}));
+  }
+  CoUninitialize();
 }
 
 }  // namespace
