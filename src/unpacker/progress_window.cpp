@@ -14,18 +14,8 @@ namespace unpacker::win32 {
 
 namespace {
 
+using win::Locked;
 using win::Widen;
-
-class Locked {
- public:
-  explicit Locked(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
-  ~Locked() { ReleaseSRWLockExclusive(&lock_); }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
-
- private:
-  SRWLOCK& lock_;
-};
 
 // The window's look as setup.exe's: its face at 8 points, its sizes given at 96 DPI for text 13
 // pixels high and scaled by the text height the face has on this display.
