@@ -252,6 +252,7 @@ const char kConsoleTitle[] = "Setup – rozbalování";
 // ---- The window's own texts.
 
 const char kMessagesLabel[] = "Z&právy:";
+const char kBarName[] = "Průběh";
 const char kStopButton[] = "&Storno";
 const char kCloseButton[] = "&Zavřít";
 const char kStopQuestion[] =

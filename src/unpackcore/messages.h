@@ -135,6 +135,7 @@ extern const char kConsoleTitle[];  // of a console of its own, and the caption 
 // ---- The window's own texts (the window shows the console's lines too). "&" marks a key.
 
 extern const char kMessagesLabel[];  // above the box of the run's lines
+extern const char kBarName[];        // the progress bar's, for a screen reader
 extern const char kStopButton[];
 extern const char kCloseButton[];
 extern const char kStopQuestion[];  // asked once before a run is stopped

@@ -140,7 +140,7 @@ class ProgressWindow::Window {
     }
     SendDlgItemMessageW(window_.get(), kBar, PBM_SETRANGE32, 0, 1000);
     // Names for an accessibility client, which reads a window's text where no label names it.
-    SetDlgItemTextW(window_.get(), kBar, L"Průběh");
+    SetDlgItemTextW(window_.get(), kBar, Widen(kBarName).c_str());
     SetDlgItemTextW(window_.get(), kLabel, Widen(kMessagesLabel).c_str());
     SetDlgItemTextW(window_.get(), IDCANCEL, Widen(kStopButton).c_str());
     SendDlgItemMessageW(window_.get(), kMessages, EM_SETLIMITTEXT, 0, 0);
@@ -185,7 +185,8 @@ class ProgressWindow::Window {
         Update();
         return 0;
       case WM_COMMAND:
-        if (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) Close();
+        // Enter (IDOK) closes only at the end; during the run only the button, Esc or Alt+S stop.
+        if (LOWORD(wParam) == IDCANCEL || (LOWORD(wParam) == IDOK && exitCode_)) Close();
         return 0;
       case WM_CLOSE:
         Close();
