@@ -804,10 +804,12 @@ TEST_F(Unpacker, ANameRepeatedInTheArchiveNeedsItsRoomOnce) {
 // ---- the unpacker's own window ------------------------------------------------------------------
 
 // The unpacker started as setup.exe and the desktop start it: no console, no standard handles
-// (none inherited), shown without the activation. So it has nowhere to report but its window.
+// (none inherited), shown without the activation, by a program that has no console either (else
+// the unpacker reports to that one, as from cmd.exe). So it has nowhere to report but its window.
 class InItsWindow {
  public:
   explicit InItsWindow(const std::wstring& commandLine) {
+    FreeConsole();  // the test's output goes on: it is a file or pipe
     std::wstring line = commandLine;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
