@@ -346,11 +346,10 @@ class ProgressWindow::Window {
   win::WindowHandle window_;  // last: goes first, while all its procedure touches is there
 };
 
-ProgressWindow::ProgressWindow(const std::string& heading, Stop stop)
-    : heading_(heading), stop_(stop), shown_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+// The run starts at once, while the window is being made: what it reports meanwhile waits in the
+// shared state for the window's first look.
+ProgressWindow::ProgressWindow(const std::string& heading, Stop stop) : heading_(heading), stop_(stop) {
   thread_.reset(CreateThread(nullptr, 0, Thread, this, 0, nullptr));
-  // The run starts once the window shows, so that its first lines have somewhere to go.
-  if (thread_) WaitForSingleObject(shown_.get(), INFINITE);
 }
 
 ProgressWindow::~ProgressWindow() {
@@ -387,9 +386,7 @@ DWORD WINAPI ProgressWindow::Thread(void* self) {
   // Sized by the display's text height, as setup.exe is: the system must not stretch it as well.
   SetProcessDPIAware();
   Window window(owner);
-  const bool shown = window.Create();
-  SetEvent(owner.shown_.get());
-  if (shown) window.RunMessageLoop();
+  if (window.Create()) window.RunMessageLoop();
   return 0;
 }
 

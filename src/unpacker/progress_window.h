@@ -26,7 +26,7 @@ class ProgressWindow : public View {
     void (*requestAndWait)();  // the logon ends: stop, and return once the run has tidied up
   };
 
-  // Shows the window (in front, with the keyboard); the heading says what goes where.
+  // Shows the window (in front, with the keyboard) on its thread; the heading says what goes where.
   ProgressWindow(const std::string& heading, Stop stop);
   // Waits until the user has closed the window.
   ~ProgressWindow() override;
@@ -57,7 +57,6 @@ class ProgressWindow : public View {
   std::string heading_;
   Stop stop_;
   Shared shared_;
-  win::KernelHandle shown_;  // set once the window shows (or could not be made)
   win::KernelHandle thread_;
 };
 
