@@ -116,7 +116,7 @@ kit() { # ROUND zstd|gzip
   fresh "$work/kit-$2/data.dat"
   local kit
   kit=$(dos "$work/kit-$2")
-  "$WINE64" "$bin/bench/unpack_timer.exe" "$(dos "$results")\\$2.$1" "Stiskněte klávesu" \
+  "$WINE64" "$bin/bench/unpack_timer.exe" "$(dos "$results")\\$2.$1" window \
     "$kit\\setup.dat" x -y "$kit\\data.dat" "$out\\" </dev/null >/dev/null 2>&1
 }
 nsis() { # ROUND

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The reference unpacker under Wine, x86_64, in its own console as setup.exe starts it. Prints;
-# checks nothing.
+# The reference unpacker under Wine, x86_64, started as setup.exe starts it: in its own window.
+# Prints; checks nothing.
 #
 # Two products, made once: 5,000 files of 315 MB (half random, half text, so the archive is about
 # 60% of it) in 50 folders, and 20,000 tiny files in 200 folders, each with two kits: zstd (what
 # make-kit.sh makes) and gzip (make-kit.sh --gzip). Each round unpacks each kit's data.dat into a
-# fresh folder (timed from the start to the request for a key), runs the floor program that writes
+# fresh folder (timed from the start until its window shows the result), runs the floor program that writes
 # the same files with the same names and sizes without any archive (timed to its end, also in its
 # own console), and GNU tar natively on both archives. Medians of ROUNDS rounds (default 3), the
 # ratios (goals: unpacker/floor <= 1.3 for both, zstd/gzip <= 1), and the peak working set of the
@@ -13,6 +13,8 @@
 #
 #   bench/unpack.sh            (after scripts/build.sh; TREE=build/other to use another tree)
 #   UNPACKER=path/setup.dat    times that unpacker instead of the tree's (to compare two builds)
+#   UNPACKER_ENDS="Stiskněte klávesu"   for an unpacker of before its window: in a console of its
+#                              own, timed until that request for a key
 #   HELD=1                     the target already holds a file (an older installation's leftover)
 #                              before each run of the unpacker and the floor
 set -euo pipefail
@@ -81,7 +83,7 @@ mkdir -p "$results"
 
 session='
 set -euo pipefail
-bin=$1 work=$2 rounds=$3 results=$4 held=$5
+bin=$1 work=$2 rounds=$3 results=$4 held=$5 ends=$6
 dos() { "$WINE64" winepath -w "$1" 2>/dev/null | tr -d "\r"; }
 # The archive is read into the page cache first: the floor reads nothing, and this machine drops
 # cold cache pages on its own, so a timing would otherwise now and then include reading the disk.
@@ -95,7 +97,7 @@ unpacker() { # NAME ROUND KIT
   cat "$work/$1/$3/data.dat" >/dev/null
   local kit
   kit=$(dos "$work/$1/$3")
-  "$WINE64" "$bin/bench/unpack_timer.exe" "$(dos "$results")\\$1.$3.$2" "Stiskněte klávesu" \
+  "$WINE64" "$bin/bench/unpack_timer.exe" "$(dos "$results")\\$1.$3.$2" "$ends" \
     "$kit\\setup.dat" x -y "$kit\\data.dat" "$out\\" </dev/null >/dev/null 2>&1
 }
 floor() { # NAME ROUND
@@ -116,7 +118,8 @@ for round in $(seq "$rounds"); do
   done
 done
 '
-tests/e2e/with-wine.sh bash -c "$session" session "$bin" "$work" "$rounds" "$results" "${HELD:-0}"
+tests/e2e/with-wine.sh bash -c "$session" session "$bin" "$work" "$rounds" "$results" "${HELD:-0}" \
+  "${UNPACKER_ENDS:-window}"
 
 for round in $(seq "$rounds"); do
   for name in large tiny; do

@@ -1,9 +1,10 @@
-// unpack_timer.exe: times a console program started in a console of its own, as setup.exe starts
-// the unpacker, for bench/unpack.sh.
+// unpack_timer.exe: times a program started as setup.exe starts the unpacker, for bench/unpack.sh.
 //   unpack_timer.exe <result-file> <ends-with> <command line...>
-// <ends-with>: "exit" times the program to its end; any other text times it until that text shows in
-// its console (the unpacker's request for a key, which then gets one). Writes "<seconds> <peak
-// working set in bytes> <exit code>" to the result file.
+// <ends-with>: "exit" times a console program in a console of its own to its end; "window" times the
+// unpacker, started without a console, until its window shows the result (its button reads
+// "Zavřít"), then closes the window; any other text times a console program in a console of its
+// own until that text shows there (an older unpacker's request for a key, which then gets one).
+// Writes "<seconds> <peak working set in bytes> <exit code>" to the result file.
 #include <windows.h>
 #include <psapi.h>
 
@@ -30,6 +31,22 @@ bool ConsoleShows(const std::wstring& text) {
   }
   CloseHandle(out);
   return shows;
+}
+
+// Whether the process's unpacker window shows the result: its one button reads "Zavřít". Null
+// while it has not.
+HWND WindowWithResult(DWORD processId) {
+  for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, L"SetupUnpacker", nullptr)) != nullptr;) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    const HWND button = owner == processId ? FindWindowExW(w, nullptr, L"Button", nullptr) : nullptr;
+    wchar_t text[16] = L"";
+    if (button && SendMessageW(button, WM_GETTEXT, 16, reinterpret_cast<LPARAM>(text)) &&
+        std::wstring(text) == L"&Zav\u0159\u00edt") {
+      return w;
+    }
+  }
+  return nullptr;
 }
 
 void PressEnter() {
@@ -72,13 +89,28 @@ int wmain(int argc, wchar_t** argv) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr, &startup,
-                      &process)) {
+  const bool window = endsWith == L"window";
+  if (window) {  // as setup.exe: without the activation, nothing inherited, no console
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNA;
+  }
+  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, window ? DETACHED_PROCESS : CREATE_NEW_CONSOLE,
+                      nullptr, nullptr, &startup, &process)) {
     return 1;
   }
   PROCESS_MEMORY_COUNTERS memory{};
   memory.cb = sizeof memory;
-  if (endsWith == L"exit") {
+  if (window) {
+    // Every 50 ms, as the console below.
+    HWND shown = nullptr;
+    while (!(shown = WindowWithResult(process.dwProcessId)) &&
+           WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
+    }
+    QueryPerformanceCounter(&end);
+    GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory);
+    if (shown) PostMessageW(shown, WM_COMMAND, IDOK, 0);
+    WaitForSingleObject(process.hProcess, INFINITE);
+  } else if (endsWith == L"exit") {
     WaitForSingleObject(process.hProcess, INFINITE);
     QueryPerformanceCounter(&end);
     GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory);

@@ -9,7 +9,7 @@ add_custom_command(OUTPUT ${SAMPLE_KIT}/setup.exe ${SAMPLE_KIT}/setup.dat ${SAMP
           bash ${PROJECT_SOURCE_DIR}/scripts/make-kit.sh ${SAMPLE_PRODUCT} ${SAMPLE_KIT}
   DEPENDS setup unpacker ${sample_files} ${PROJECT_SOURCE_DIR}/scripts/make-kit.sh
           ${PROJECT_SOURCE_DIR}/tools/kit_check.cpp ${PROJECT_SOURCE_DIR}/src/unpackcore/entry_name.cpp
-          ${PROJECT_SOURCE_DIR}/src/unpackcore/messages.cpp
+          ${PROJECT_SOURCE_DIR}/src/unpackcore/messages.cpp ${PROJECT_SOURCE_DIR}/src/unpackcore/progress.cpp
   VERBATIM)
 set(SAMPLE_KIT_GZIP ${CMAKE_BINARY_DIR}/sample-kit-gzip)
 add_custom_command(OUTPUT ${SAMPLE_KIT_GZIP}/data.dat

@@ -30,7 +30,7 @@ checker=${KIT_CHECK:-$root/build/kit-check/kit_check}
 if [ -z "${KIT_CHECK:-}" ]; then
   rules=$root/src/unpackcore
   stale=0
-  sources=("$root/tools/kit_check.cpp" "$rules/entry_name.cpp" "$rules/messages.cpp")
+  sources=("$root/tools/kit_check.cpp" "$rules/entry_name.cpp" "$rules/messages.cpp" "$rules/progress.cpp")
   for source in "${sources[@]}" "$rules"/{entry_name,messages,archive,progress}.h; do
     [ -x "$checker" ] && [ ! "$source" -nt "$checker" ] || stale=1
   done

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Checks that each file is a program for 32-bit Windows that runs on a bare system:
-#   tests/pe_check.sh [--console] build/win32/setup.exe...
+#   tests/pe_check.sh build/win32/setup.exe...
 # - a PE32 image for i386 (objdump format pei-i386, optional header magic 010b);
-# - the GUI subsystem (2), so that no console window opens with it; with --console, the console
-#   subsystem (3), as for the reference unpacker, which reports in a console of its own;
+# - the GUI subsystem (2), so that no console window opens with it;
 # - imports directly only DLLs that Windows always takes from System32 (its KnownDLLs, and ntdll,
 #   which every process has before anything else). For any other DLL, even one of Windows' own
 #   (mpr, comctl32, uxtheme, version, ...), Windows looks in the program's folder first: a DLL of
@@ -14,11 +13,7 @@ set -euo pipefail
 
 objdump=x86_64-w64-mingw32-objdump  # reads both PE32 and PE32+, so a wrong one is named
 subsystem_wanted=00000002 subsystem_name=GUI
-if [ "${1:-}" = --console ]; then
-  subsystem_wanted=00000003 subsystem_name=console
-  shift
-fi
-(($#)) || { echo "usage: $0 [--console] EXE..." >&2; exit 2; }
+(($#)) || { echo "usage: $0 EXE..." >&2; exit 2; }
 command -v "$objdump" >/dev/null || { echo "pe_check: $objdump not found (binutils-mingw-w64)" >&2; exit 2; }
 
 # DLLs that Windows takes from System32 whatever lies beside the program (names in lower case):

@@ -214,22 +214,25 @@ std::string SizeText(uint64_t bytes, bool roundUp) {
 
 std::string SecondsText(uint64_t milliseconds) { return Decimal((milliseconds + 50) / 100) + " s"; }
 
-std::string ProgressText(const ProgressState& state, size_t width) {
+std::string AmountText(const ProgressState& state) {
   const bool totals = state.totalBytes || state.totalFiles;
-  uint64_t percent = 100;
-  if (state.totalBytes) {
-    percent = state.bytes * 100 / state.totalBytes;
-  } else if (state.totalFiles) {
-    percent = state.files * 100 / state.totalFiles;  // files without data count by files
-  } else if (state.archiveSize) {
-    percent = std::min(state.archiveRead, state.archiveSize) * 100 / state.archiveSize;
-  }
+  std::string text = SizeText(state.bytes);
+  if (totals) text += " z " + SizeText(state.totalBytes);
+  text += ", soubor " + std::to_string(state.files);
+  if (totals) text += " z " + std::to_string(state.totalFiles);
+  return text;
+}
+
+std::string TimeLeftText(uint64_t milliseconds) {
+  const uint64_t seconds = (milliseconds + 999) / 1000;
+  if (seconds < 60) return "zbývá asi " + std::to_string(seconds) + " s";
+  return "zbývá asi " + std::to_string((seconds + 59) / 60) + " min";
+}
+
+std::string ProgressText(const ProgressState& state, size_t width) {
   char head[32];
-  std::snprintf(head, sizeof head, "%3u %%", static_cast<unsigned>(percent));
-  std::string line = std::string(head) + "  " + SizeText(state.bytes);
-  if (totals) line += " z " + SizeText(state.totalBytes);
-  line += ", soubor " + std::to_string(state.files);
-  if (totals) line += " z " + std::to_string(state.totalFiles);
+  std::snprintf(head, sizeof head, "%3d %%", ShareDone(state).value_or(1000) / 10);
+  std::string line = std::string(head) + "  " + AmountText(state);
   if (!state.current.empty()) {
     const size_t used = CodePoints(line) + 2;
     const size_t name = CodePoints(state.current);
@@ -245,6 +248,20 @@ std::string ProgressText(const ProgressState& state, size_t width) {
 // ---- The console's lines.
 
 const char kConsoleTitle[] = "Setup – rozbalování";
+
+// ---- The window's own texts.
+
+const char kMessagesLabel[] = "Z&právy:";
+const char kBarName[] = "Průběh";
+const char kStopButton[] = "&Storno";
+const char kCloseButton[] = "&Zavřít";
+const char kStopQuestion[] =
+    "Přerušit rozbalování? Cílová složka zůstane taková, jaká byla před ním.";
+const char kYesButton[] = "&Ano";
+const char kNoButton[] = "&Ne";
+const char kStopping[] = "Rozbalování se přerušuje…";
+const char kFailedStatus[] = "Rozbalení se nepodařilo.";
+const char kRefusedStatus[] = "Některé soubory nebyly rozbaleny.";
 
 std::string UnpackingLine(const std::string& archive, const std::string& target) {
   return "Rozbaluji " + archive + " do " + target;
@@ -273,7 +290,6 @@ const char kOutOfMemoryLine[] = "Chyba: nedostatek paměti.";
 
 std::string UnexpectedFailureLine(const std::string& what) { return "Chyba: rozbalování selhalo (" + what + ")."; }
 
-const char kPressAKeyLine[] = "Stiskněte klávesu pro zavření okna.";
 
 std::vector<std::string> WrappedLines(const std::string& utf8, size_t width) {
   std::vector<std::string> lines;

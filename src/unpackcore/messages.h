@@ -118,13 +118,33 @@ std::string SizeText(uint64_t bytes, bool roundUp = false);
 // "0,4 s", "12,0 s".
 std::string SecondsText(uint64_t milliseconds);
 
+// "157,5 MB z 315,0 MB, soubor 2100 z 5000": the bytes and files written, of their totals once known.
+std::string AmountText(const ProgressState& state);
+
+// "zbývá asi 12 s", "zbývá asi 3 min": seconds up to a minute, then minutes, each rounded up.
+std::string TimeLeftText(uint64_t milliseconds);
+
 // One line of at most `width` characters: per cent, bytes, files (of their totals once known) and
 // the current name, which loses its start ("…") when the line would be too long.
 std::string ProgressText(const ProgressState& state, size_t width);
 
 // ---- The console's lines, in the order a run shows them.
 
-extern const char kConsoleTitle[];  // of a console of its own
+extern const char kConsoleTitle[];  // of a console of its own, and the caption of the window
+
+// ---- The window's own texts (the window shows the console's lines too). "&" marks a key.
+
+extern const char kMessagesLabel[];  // above the box of the run's lines
+extern const char kBarName[];        // the progress bar's, for a screen reader
+extern const char kStopButton[];
+extern const char kCloseButton[];
+extern const char kStopQuestion[];  // asked once before a run is stopped
+extern const char kYesButton[];
+extern const char kNoButton[];
+extern const char kStopping[];  // the stop is asked for; the run tidies up
+// At the end, in place of the amounts, when the run did not end with "Hotovo.".
+extern const char kFailedStatus[];
+extern const char kRefusedStatus[];
 std::string UnpackingLine(const std::string& archive, const std::string& target);
 std::string RefusedLine(const std::string& name, const std::string& reason);  // the name as stored
 std::string ErrorLine(const std::string& message);
@@ -136,7 +156,6 @@ extern const char kNothingWrittenLine[];
 extern const char kNotAllMovedLine[];
 extern const char kOutOfMemoryLine[];
 std::string UnexpectedFailureLine(const std::string& what);  // `what` as shown
-extern const char kPressAKeyLine[];
 
 // The text as lines of at most `width` characters (code points), broken at blanks only, so that a
 // number, a unit's amount or a word is never cut; a word longer than a line keeps a line of its own.

@@ -1,5 +1,12 @@
-// setup.dat: the reference unpacker. The Windows side: the command line, the console, interruptions;
-// the target and its working folder have files of their own.
+// setup.dat: the reference unpacker. The Windows side: the command line, text mode or the window,
+// the console, interruptions; the target and its working folder, and the window, have files of
+// their own.
+//
+// A program for the windows subsystem, so that no console window ever flashes up in front of the
+// user: a console program started without one (by setup.exe, by a double click) gets a console
+// window from the system before its first line runs. It chooses at start: text mode when it has
+// somewhere to report (a console it was given or its parent's, or output to a file or pipe), as
+// from a console or a script; its own window otherwise.
 #include <windows.h>
 
 #include <algorithm>
@@ -14,9 +21,11 @@
 #include "extract.h"
 #include "messages.h"
 #include "progress.h"
+#include "progress_window.h"
 #include "read_ahead.h"
 #include "session.h"
 #include "target_folder.h"
+#include "view.h"
 #include "win_files.h"
 
 #include <win/system.h>
@@ -24,24 +33,33 @@
 namespace {
 
 using unpacker::Failure;
+using unpacker::win32::ProgressWindow;
 using unpacker::win32::Shown;
 using unpacker::win32::SystemMessage;
 using unpacker::win32::TargetFolder;
+using unpacker::win32::View;
 using win::Utf8;
 
-// A run ended from outside (Ctrl+C, its console closed, the end of the logon). The console control
-// handler runs on a thread of its own: it asks the run to stop and, while the run writes, waits
-// until it has tidied up, for the system ends the process once the handler returns.
+// A run ended from outside (Ctrl+C, its console closed, the end of the logon) or by the user (the
+// window's Storno or close box). The console control handler and the window run on threads of
+// their own: they ask the run to stop and, at the end of the logon, wait while the run writes until
+// it has tidied up, for the system ends the process once they return.
 namespace interruption {
 
 std::atomic<bool> requested{false};
 std::atomic<bool> finished{false};
 HANDLE settled = nullptr;  // set while nothing needs tidying
 
-BOOL WINAPI Handler(DWORD) {
-  if (finished) return FALSE;  // only the final key press is awaited: end as usual
+void Request() { requested = true; }
+
+void RequestAndWait() {
   requested = true;
   WaitForSingleObject(settled, 10000);
+}
+
+BOOL WINAPI Handler(DWORD) {
+  if (finished) return FALSE;  // nothing left to stop: end as usual
+  RequestAndWait();
   return TRUE;
 }
 
@@ -98,30 +116,6 @@ class Console {
 
   size_t width() const { return width_; }
 
-  // Whether the console was made for this process alone, as when a GUI program starts it: then its
-  // window closes with the process, and the user needs a moment to read it.
-  static bool OwnConsole() {
-    DWORD ids[2];
-    return GetConsoleProcessList(ids, 2) == 1;
-  }
-
-  // Waits for a key press in the console; returns at once when input is not a console.
-  static void WaitForKey() {
-    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    DWORD mode;
-    if (!GetConsoleMode(input, &mode)) return;
-    FlushConsoleInputBuffer(input);  // keys pressed while unpacking do not count
-    for (;;) {
-      INPUT_RECORD record;
-      DWORD read = 0;
-      if (!ReadConsoleInputW(input, &record, 1, &read)) return;
-      if (read == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
-        const WORD key = record.Event.KeyEvent.wVirtualKeyCode;
-        if (key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU) return;
-      }
-    }
-  }
-
  private:
   // On a console, broken at blanks where the window would cut a word or a number.
   std::wstring Fitted(const std::string& line) const {
@@ -152,6 +146,21 @@ class Console {
   HANDLE out_;
   size_t width_ = 0;          // of a console's window, less one; 0 when output is not a console
   size_t shownProgress_ = 0;  // characters of the progress line on screen
+};
+
+// Text mode: the lines on the console, or in a file or pipe; the progress line on a console only.
+class ConsoleView : public View {
+ public:
+  explicit ConsoleView(Console& console) : console_(console) {}
+  void Out(const std::string& line) override { console_.Out(line); }
+  void Err(const std::string& line) override { console_.Err(line); }
+  bool ShowsProgress() const override { return console_.width() != 0; }
+  void Progress(const unpacker::ProgressState& state) override {
+    console_.Progress(unpacker::ProgressText(state, console_.width()));
+  }
+
+ private:
+  Console& console_;
 };
 
 class ArchiveFile : public unpacker::ByteSource {
@@ -193,15 +202,15 @@ class ArchiveFile : public unpacker::ByteSource {
   uint64_t size_ = 0;
 };
 
-class ConsoleReporter : public unpacker::Reporter {
+class ViewReporter : public unpacker::Reporter {
  public:
-  explicit ConsoleReporter(Console& console) : console_(console) {}
+  explicit ViewReporter(View& view) : view_(view) {}
 
   // Until the totals are known, the progress is the share of the archive read.
   void Follow(const ArchiveFile& archive) { archive_ = &archive; }
 
   void Refused(const std::string& name, const std::string& reason) override {
-    console_.Err(unpacker::RefusedLine(name, reason));
+    view_.Err(unpacker::RefusedLine(name, reason));
   }
 
   void Writing(const unpacker::Survey& survey) override {
@@ -215,7 +224,7 @@ class ConsoleReporter : public unpacker::Reporter {
     if (!writing_) interruption::ThrowIfRequested();
     state_.bytes = bytes;
     state_.files = files;
-    if (!console_.width() || !throttle_.Due(GetTickCount64())) return;
+    if (!view_.ShowsProgress() || !throttle_.Due(GetTickCount64())) return;
     if (archive_) {
       state_.archiveRead = archive_->read();
       state_.archiveSize = archive_->size();
@@ -223,68 +232,67 @@ class ConsoleReporter : public unpacker::Reporter {
     state_.current.clear();
     for (const std::string& part : current) state_.current += (state_.current.empty() ? "" : "\\") + part;
     state_.current = unpacker::Escaped(state_.current);
-    console_.Progress(unpacker::ProgressText(state_, console_.width()));
+    view_.Progress(state_);
   }
 
   void NotWritten(const std::vector<std::string>&, const std::string& message) override {
-    console_.Err(unpacker::ErrorLine(message));
+    view_.Err(unpacker::ErrorLine(message));
   }
 
   bool writing() const { return writing_; }
   const unpacker::ProgressState& state() const { return state_; }
 
  private:
-  Console& console_;
+  View& view_;
   const ArchiveFile* archive_ = nullptr;
   unpacker::ProgressState state_;
   unpacker::Throttle throttle_;
   bool writing_ = false;
 };
 
-int Run(Console& console, const std::vector<std::wstring>& args) {
-  const std::optional<unpacker::Command> command = unpacker::ParseArguments(args);
+int Run(View& view, const std::optional<unpacker::Command>& command) {
   if (!command) {
-    console.Err(unpacker::kUsageText);
+    view.Err(unpacker::kUsageText);
     return unpacker::kExitUsage;
   }
   const ULONGLONG start = GetTickCount64();
-  ConsoleReporter reporter(console);
+  ViewReporter reporter(view);
   try {
     ArchiveFile archive(command->archive);
     reporter.Follow(archive);
     TargetFolder target(command->target);
-    console.Out(unpacker::UnpackingLine(Shown(command->archive), Shown(target.shown())));
+    view.Out(unpacker::UnpackingLine(Shown(command->archive), Shown(target.shown())));
     unpacker::Summary summary;
     {
       interruption::Writing writing;
       unpacker::ArchiveReadAhead inflating(archive);
       summary = unpacker::Extract(inflating, target, reporter);
     }
-    console.Out(unpacker::SummaryLine(summary.files, summary.bytes, Shown(target.shown()), GetTickCount64() - start));
-    for (const std::string& link : summary.links) console.Out(unpacker::ReplacedLinkLine(link));
+    view.Out(unpacker::SummaryLine(summary.files, summary.bytes, Shown(target.shown()), GetTickCount64() - start));
+    for (const std::string& link : summary.links) view.Out(unpacker::ReplacedLinkLine(link));
     if (summary.notWritten > 0) {
-      console.Err(unpacker::NotWrittenCountLine(summary.notWritten));
+      view.Err(unpacker::NotWrittenCountLine(summary.notWritten));
       return unpacker::kExitFailed;
     }
     if (summary.refused > 0) {
-      console.Err(unpacker::RefusedCountLine(summary.refused));
+      view.Err(unpacker::RefusedCountLine(summary.refused));
       return unpacker::kExitRefused;
     }
-    console.Out(unpacker::kDoneLine);
+    view.Out(unpacker::kDoneLine);
     return unpacker::kExitDone;
   } catch (const Failure& failure) {
-    console.Err(unpacker::ErrorLine(failure.what()));
+    view.Err(unpacker::ErrorLine(failure.what()));
     if (!reporter.writing()) {
-      console.Err(unpacker::kNothingWrittenLine);
+      view.Err(unpacker::kNothingWrittenLine);
     } else {
-      console.Err(unpacker::kNotAllMovedLine);
+      view.Err(unpacker::kNotAllMovedLine);
     }
     const std::string advice = unpacker::Advice(failure, unpacker::RunsElevated());
-    if (!advice.empty()) console.Err(advice);
+    if (!advice.empty()) view.Err(advice);
   } catch (const std::bad_alloc&) {
-    console.Err(unpacker::kOutOfMemoryLine);
+    view.Err(unpacker::kOutOfMemoryLine);
   } catch (const std::exception& error) {
-    console.Err(unpacker::UnexpectedFailureLine(Shown(win::Widen(error.what()))));
+    view.Err(unpacker::UnexpectedFailureLine(Shown(win::Widen(error.what()))));
   }
   return unpacker::kExitFailed;
 }
@@ -298,23 +306,52 @@ void RestrictDllSearch() {
   if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
+// Text mode when the run has somewhere to report: a console (one it was given, or its parent's,
+// as from a console window), or output to a file or pipe. Started by setup.exe or by a double
+// click it has neither, and no standard handles.
+bool SomewhereToReport() {
+  if (GetConsoleWindow()) return true;
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_UNKNOWN) return true;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
+  // The standard handles of a program of the windows subsystem are its starter's, if any: none when
+  // a console program started it, so the console's own are taken.
+  const std::pair<DWORD, const wchar_t*> handles[] = {
+      {STD_INPUT_HANDLE, L"CONIN$"}, {STD_OUTPUT_HANDLE, L"CONOUT$"}, {STD_ERROR_HANDLE, L"CONOUT$"}};
+  for (const auto& [which, name] : handles) {
+    const HANDLE given = GetStdHandle(which);
+    if (given && given != INVALID_HANDLE_VALUE && GetFileType(given) != FILE_TYPE_UNKNOWN) continue;
+    // For the life of the process, as standard handles are.
+    SetStdHandle(which, CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+  }
+  return true;
+}
+
+int RunInTextMode(const std::optional<unpacker::Command>& command) {
+  Console console;
+  ConsoleView view(console);
+  const int code = Run(view, command);
+  interruption::finished = true;
+  return code;
+}
+
+// The window's heading names the target as the user typed it.
+int RunInWindow(const std::optional<unpacker::Command>& command) {
+  ProgressWindow window(command ? unpacker::UnpackingLine(Shown(command->archive), Shown(command->target)) : "",
+                        {interruption::Request, interruption::RequestAndWait});
+  const int code = Run(window, command);
+  interruption::finished = true;
+  window.Finished(code);
+  return code;  // once the user has closed the window
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   RestrictDllSearch();
   interruption::Install();
-  Console console;
-  const bool ownConsole = Console::OwnConsole();
-  if (ownConsole) {
-    SetConsoleTitleW(win::Widen(unpacker::kConsoleTitle).c_str());
-    unpacker::BringConsoleToFront();
-  }
-  const int code = Run(console, std::vector<std::wstring>(argv + std::min(argc, 1), argv + argc));
-  interruption::finished = true;
-  if (ownConsole) {
-    console.Out("");
-    console.Out(unpacker::kPressAKeyLine);
-    Console::WaitForKey();
-  }
-  return code;
+  const std::optional<unpacker::Command> command =
+      unpacker::ParseArguments(std::vector<std::wstring>(argv + std::min(argc, 1), argv + argc));
+  return SomewhereToReport() ? RunInTextMode(command) : RunInWindow(command);
 }

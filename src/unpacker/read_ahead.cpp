@@ -5,20 +5,7 @@
 
 namespace unpacker {
 
-namespace {
-
-class Locked {
- public:
-  explicit Locked(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
-  ~Locked() { ReleaseSRWLockExclusive(&lock_); }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
-
- private:
-  SRWLOCK& lock_;
-};
-
-}  // namespace
+using win::Locked;
 
 InflatingAhead::InflatingAhead(ByteSource& source) : stream_(source) {
   // Without a thread of its own the reader inflates as it reads.

@@ -21,16 +21,4 @@ bool RunsElevated() {
          elevation.TokenIsElevated;
 }
 
-// user32 is loaded for this alone (a KnownDLL, always System32's) and stays for the life of the
-// process.
-void BringConsoleToFront() {
-  const HWND console = GetConsoleWindow();
-  const HMODULE user32 = console ? LoadLibraryW(L"user32.dll") : nullptr;
-  using SetForeground = BOOL(WINAPI*)(HWND);
-  const auto set = user32 ? reinterpret_cast<SetForeground>(
-                                reinterpret_cast<void*>(GetProcAddress(user32, "SetForegroundWindow")))
-                          : nullptr;
-  if (set) set(console);
-}
-
 }  // namespace unpacker

@@ -7,9 +7,4 @@ namespace unpacker {
 // help.
 bool RunsElevated();
 
-// Brings the console window this process has to itself to the front, so that the progress is seen
-// and the key asked for at the end reaches it: setup.exe starts the unpacker without the
-// activation, and Windows lets a program started by the foreground one take it.
-void BringConsoleToFront();
-
 }  // namespace unpacker

@@ -3,7 +3,7 @@
 // is and how it is closed; traits that are never used cost nothing, so a program that owns only
 // kernel handles imports nothing from user32 or gdi32 for them. Beside them, the scopes of a DC
 // that are undone by another call than a close: a window's DC, an object selected into a DC, a
-// DC's saved state.
+// DC's saved state; and the scope of a held lock.
 #include <windows.h>
 
 #include <utility>
@@ -139,6 +139,18 @@ class SavedDC {
  private:
   HDC dc_;
   int saved_;
+};
+
+// Holds a slim reader/writer lock alone for the scope.
+class Locked {
+ public:
+  explicit Locked(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+  ~Locked() { ReleaseSRWLockExclusive(&lock_); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  SRWLOCK& lock_;
 };
 
 }  // namespace win

@@ -266,7 +266,7 @@ win::KernelHandle FindUnpacker(DWORD setupId) {
   for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
     if (entry.th32ParentProcessID == setupId && _wcsicmp(entry.szExeFile, L"setup.dat") == 0)
       return win::KernelHandle(
-          OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+          OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
   }
   return {};
 }
@@ -276,6 +276,20 @@ HWND WaitForUnpackerConsole(Duration timeout) {
   HWND console = nullptr;
   WaitUntil([&] { return (console = FindWindowW(kClass, kTitle)) != nullptr; }, timeout);
   return console;
+}
+
+UnpackerWindow WaitForUnpackerWindow(DWORD processId, Duration timeout) {
+  UnpackerWindow w;
+  w.window = WaitForWindow(processId, L"SetupUnpacker", nullptr, timeout);
+  const std::vector<HWND> labels = ChildWindows(w.window, L"Static");
+  if (labels.size() != 4) Fail("the unpacker's window has not its four labels");
+  w.heading = labels[0];
+  w.file = labels[1];
+  w.amount = labels[2];
+  w.bar = OnlyChild(w.window, L"msctls_progress32");
+  w.messages = OnlyChild(w.window, L"Edit");
+  w.button = OnlyChild(w.window, L"Button");
+  return w;
 }
 
 bool EndSession(DWORD processId) {

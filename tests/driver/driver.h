@@ -91,12 +91,24 @@ std::optional<DWORD> WaitForExit(HANDLE process, Duration timeout = kTimeout);
 // when the program is ended so that it does not outlive the test.
 std::optional<DWORD> RunToEnd(const std::wstring& commandLine, Duration timeout = kTimeout);
 
-// The kit's unpacker as setup.exe starts it: a process named setup.dat whose parent is setup.exe,
-// opened to wait for it; none if there is none.
+// The unpacker a program started (setup.exe, cmd.exe): a process named setup.dat whose parent is
+// that program, opened to wait for it or end it; none if there is none.
 win::KernelHandle FindUnpacker(DWORD setupId);
-// The unpacker's console window, titled by the unpacker when the console is its own, once it
+// A console window titled "Setup – rozbalování" (the unpacker's text mode in a test), once it
 // appears; null if none does.
 HWND WaitForUnpackerConsole(Duration timeout = kTimeout);
+
+// The unpacker's own window and its controls, once it shows.
+struct UnpackerWindow {
+  HWND window = nullptr;
+  HWND heading = nullptr;   // what goes where
+  HWND bar = nullptr;       // the progress bar
+  HWND file = nullptr;      // the file being written
+  HWND amount = nullptr;    // the amounts and the time left; the result at the end
+  HWND messages = nullptr;  // the run's lines
+  HWND button = nullptr;    // Storno, then Zavřít
+};
+UnpackerWindow WaitForUnpackerWindow(DWORD processId, Duration timeout = kTimeout);
 
 // Ends the logon for one process as the system does: asks each of its top-level windows (hidden
 // ones too) whether the logon may end, then tells each whether it ends. Returns whether all agreed.

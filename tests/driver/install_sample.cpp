@@ -4,9 +4,9 @@
 //       The user drives the window; returns when setup.exe and the unpacker it started have ended.
 //   install_sample.exe <kit> <product> <target> <shots>
 //       Drives one installation: types the target, saves the window as <shots>\setup-window.bmp,
-//       presses Alt+R, waits until every file of the product is in place, saves the unpacker's
-//       console as <shots>\unpacker-console.bmp and presses Enter in it. Exits with the unpacker's
-//       exit code.
+//       presses Alt+R, waits until every file of the product is in place and the unpacker's window
+//       shows the result, saves that window as <shots>\unpacker-window.bmp and presses Enter in it.
+//       Exits with the unpacker's exit code.
 // Folders are Unix paths, as the run command knows them.
 #include "driver.h"
 
@@ -35,8 +35,8 @@ std::map<std::wstring, DWORD> NamesBelow(const std::wstring& folder) {
   return names;
 }
 
-// setup.exe with no console, as the desktop starts it, so that the unpacker gets a console window of
-// its own; in a job, so that the wait covers the unpacker too.
+// setup.exe with no console, as the desktop starts it, so that the unpacker shows its own window; in
+// a job, so that the wait covers the unpacker too.
 Process StartSetup(const std::wstring& kit) { return Process::StartWithoutConsole(kit + L"\\setup.exe", kit); }
 
 // A window as it shows on the screen, as a 24-bit BMP file.
@@ -62,14 +62,16 @@ int DriveOneInstallation(const Process& setup, const std::wstring& product, cons
   if (!WaitUntil([&] { return NamesBelow(target) == expected; }, 60s)) {
     throw std::runtime_error("the product did not land in the target folder");
   }
-  const HWND console = WaitForUnpackerConsole();
-  if (!console) throw std::runtime_error("the unpacker shows no console window");
+  const UnpackerWindow w = WaitForUnpackerWindow(GetProcessId(unpacker.get()));
+  if (!WaitUntil([&] { return !TextOf(w.button).empty() && TextOf(w.button) != L"&Storno"; }, 60s)) {
+    throw std::runtime_error("the unpacker's window shows no result");
+  }
   Sleep(500);  // its last lines drawn
-  SaveBmp(console, shots + L"\\unpacker-console.bmp");
-  Activate(console);
+  SaveBmp(w.window, shots + L"\\unpacker-window.bmp");
+  Activate(w.window);
   PressKeys({VK_RETURN});
   const std::optional<DWORD> code = WaitForExit(unpacker.get());
-  if (!code) throw std::runtime_error("the unpacker did not end after a key press");
+  if (!code) throw std::runtime_error("the unpacker did not end after Enter");
   Say(L"the unpacker ended with exit code " + std::to_wstring(*code));
   return static_cast<int>(*code);
 }

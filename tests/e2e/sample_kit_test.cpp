@@ -47,7 +47,8 @@ TEST_F(SampleKit, InstallsTheSampleProductByteForByteIntoAFreshFolderWithABlank)
     CopyFileTo(built + L'\\' + name, kit + L'\\' + name);
   }
 
-  // Started as the desktop starts it, so that the unpacker gets a console of its own.
+  // Started as the desktop starts it: no console, no standard handles, so the unpacker shows its
+  // window.
   const Process setup = Process::StartWithoutConsole(kit + L"\\setup.exe", kit);
   const HWND form = WaitForWindow(setup.Id(), L"TForm1", L"Setup");
   const HWND edit = OnlyChild(form, L"Edit");
@@ -56,36 +57,29 @@ TEST_F(SampleKit, InstallsTheSampleProductByteForByteIntoAFreshFolderWithABlank)
   PressKeys({VK_MENU, 'R'});
   ASSERT_EQ(setup.WaitForExit(), 0u);
 
-  // The unpacker runs in a console of its own; once it has written the product, it keeps the
-  // console open for the user to read its last message.
+  // The unpacker shows its window, never a console; once it has written the product, the window
+  // stays with "Hotovo." for the user to read.
   const win::KernelHandle unpacker = FindUnpacker(setup.Id());
   ASSERT_TRUE(unpacker) << "setup.exe started no setup.dat";
   const std::map<std::wstring, std::string> product = FilesBelow(DosPath(SAMPLE_PRODUCT));
   ASSERT_GE(product.size(), 3u);
   const std::map<std::wstring, std::string> productNames = FilesBelow(DosPath(SAMPLE_PRODUCT), false);
-  // The product lands in the target once the archive has checked out, and the request for a key
-  // follows. A console's first start is slow under load: the wait is generous.
+  const UnpackerWindow w = WaitForUnpackerWindow(GetProcessId(unpacker.get()), 3 * kTimeout);
+  EXPECT_FALSE(FindWindowW(L"WineConsoleClass", nullptr)) << "a console window shows";
   ASSERT_TRUE(WaitUntil([&] { return FilesBelow(target, false) == productNames; }, 3 * kTimeout))
       << "the product did not land in " << Utf8(target) << ": " << Names(FilesBelow(target, false));
-  const HWND console = WaitForUnpackerConsole();
-  ASSERT_TRUE(console) << "no console window";
+  ASSERT_TRUE(WaitUntil([&] { return TextOf(w.amount) == L"Hotovo."; })) << Utf8(TextOf(w.amount));
   Sleep(300);
   EXPECT_EQ(WaitForSingleObject(unpacker.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
-      << "the unpacker's console closed before the user could read it";
+      << "the unpacker's window closed before the user could read it";
 
-  // The console came to the front by itself, though setup.exe started it without the activation
-  // and has ended: a key alone closes it.
-  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == console; }, 5s))
-      << "the console is not in front; the foreground window is of class " << Utf8(ClassOf(GetForegroundWindow()));
-  // It empties its input before it asks, so that keys pressed while it worked do not count; a key
-  // that came too early under a slow machine is pressed again.
-  std::optional<DWORD> exitCode;
-  WaitUntil([&] {
-    PressKeys({VK_RETURN});
-    exitCode = WaitForExit(unpacker.get(), 1s * kSlowdown);
-    return exitCode.has_value();
-  });
-  EXPECT_EQ(exitCode, 0u) << "the unpacker's exit code";
+  // The window came to the front by itself, though setup.exe started it without the activation and
+  // has ended, and its button has the keyboard: Enter alone closes it.
+  EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == w.window; }, 5s))
+      << "the window is not in front; the foreground window is of class " << Utf8(ClassOf(GetForegroundWindow()));
+  EXPECT_EQ(FocusOf(w.window), w.button);
+  PressKeys({VK_RETURN});
+  EXPECT_EQ(WaitForExit(unpacker.get()), 0u) << "the unpacker's exit code";
 
   const std::map<std::wstring, std::string> installed = FilesBelow(target);
   EXPECT_EQ(installed, product);

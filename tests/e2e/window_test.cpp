@@ -2,6 +2,7 @@
 // it looks like on the screen, how it answers the keyboard and the mouse, and what a broken layout
 // does. Each test starts setup.exe in a kit whose unpacker is the recording stand-in.
 #include "colour_scheme.h"
+#include "display_resolution.h"
 #include "setup_window.h"
 
 #include <gtest/gtest.h>
@@ -228,35 +229,6 @@ class Window : public testing::Test {
 };
 
 // ---- geometry ---------------------------------------------------------------------------------
-
-// Sets the display's pixels per inch for programs started from now on; puts the old value back.
-class DisplayResolution {
- public:
-  explicit DisplayResolution(DWORD dpi) {
-    DWORD size = sizeof old_;
-    had_ = RegGetValueW(HKEY_CURRENT_USER, kKey, kValue, RRF_RT_REG_DWORD, nullptr, &old_, &size) == ERROR_SUCCESS;
-    Set(dpi);
-  }
-  ~DisplayResolution() {
-    if (had_) {
-      Set(old_);
-    } else {
-      RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, kValue);
-    }
-  }
-  DisplayResolution(const DisplayResolution&) = delete;
-  DisplayResolution& operator=(const DisplayResolution&) = delete;
-
- private:
-  static void Set(DWORD dpi) {
-    if (RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_DWORD, &dpi, sizeof dpi) != ERROR_SUCCESS)
-      throw std::runtime_error("cannot set the display resolution");
-  }
-  static constexpr const wchar_t* kKey = L"Control Panel\\Desktop";
-  static constexpr const wchar_t* kValue = L"LogPixels";
-  DWORD old_ = 96;
-  bool had_ = false;
-};
 
 // The factors that scale each layout edge to where it stands: [low, high). Empty (low >= high) when
 // no one factor puts them all there.

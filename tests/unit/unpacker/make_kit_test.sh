@@ -74,7 +74,7 @@ checkout=$work/checkout
 mkdir -p "$checkout/scripts" "$checkout/tools" "$checkout/src/unpackcore" "$work/bin"
 cp "$make_kit" "$checkout/scripts/"
 cp "$root/tools/kit_check.cpp" "$checkout/tools/"
-cp "$root"/src/unpackcore/{entry_name,messages}.{cpp,h} "$root"/src/unpackcore/{archive,progress}.h \
+cp "$root"/src/unpackcore/{entry_name,messages}.{cpp,h} "$root"/src/unpackcore/archive.h "$root"/src/unpackcore/progress.{cpp,h} \
   "$checkout/src/unpackcore/"
 printf '#!/bin/sh\necho "cmake was run" >&2\nexit 99\n' >"$work/bin/cmake"
 chmod +x "$work/bin/cmake"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "messages.h"
@@ -42,6 +44,36 @@ TEST(Progress, OneLineWithTheCurrentNameShortenedFromItsStart) {
   checking.bytes = 1536, checking.files = 3;
   checking.archiveRead = 700, checking.archiveSize = 1000;
   EXPECT_EQ(unpacker::ProgressText(checking, 79), " 70 %  1,5 kB, soubor 3");
+}
+
+// The window's bar: the archive read until the totals are known, then the bytes (or files) moved
+// into place; nothing to show on an archive of unknown size, which gets a moving bar.
+TEST(Progress, TheBarFollowsTheArchiveReadThenWhatIsPlaced) {
+  const struct {
+    const char* what;
+    ProgressState state;
+    std::optional<int> share;
+  } cases[] = {
+      {"archive from a pipe", {1536, 0, 3, 0, 700, 0, ""}, std::nullopt},
+      {"archive read", {1536, 0, 3, 0, 700, 1000, ""}, 700},
+      {"archive read past its size (it grew)", {0, 0, 0, 0, 1200, 1000, ""}, 1000},
+      {"bytes placed", {165150720, 330301440, 2100, 5000, 1000, 1000, ""}, 500},
+      {"empty files count by files", {0, 0, 1, 4, 1000, 1000, ""}, 250},
+      {"huge sizes do not overflow", {UINT64_MAX / 2, UINT64_MAX, 1, 2, 0, 0, ""}, 500},
+  };
+  for (const auto& c : cases) EXPECT_EQ(unpacker::ShareDone(c.state), c.share) << c.what;
+}
+
+TEST(Progress, TimeLeftIsGuessedOnlyOnceThereIsEnoughToGoOn) {
+  EXPECT_EQ(unpacker::TimeLeft(5, 60000), std::nullopt);  // under one per cent
+  EXPECT_EQ(unpacker::TimeLeft(500, 900), std::nullopt);  // under a second
+  EXPECT_EQ(unpacker::TimeLeft(250, 10000), 30000u);
+  EXPECT_EQ(unpacker::TimeLeft(1000, 10000), 0u);
+  EXPECT_EQ(unpacker::TimeLeftText(0), "zbývá asi 0 s");
+  EXPECT_EQ(unpacker::TimeLeftText(12001), "zbývá asi 13 s");
+  EXPECT_EQ(unpacker::TimeLeftText(59000), "zbývá asi 59 s");
+  EXPECT_EQ(unpacker::TimeLeftText(60000), "zbývá asi 1 min");
+  EXPECT_EQ(unpacker::TimeLeftText(150000), "zbývá asi 3 min");
 }
 
 TEST(Progress, ThrottleLetsThroughAtMostTenLinesASecond) {
