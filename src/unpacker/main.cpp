@@ -172,7 +172,10 @@ class ArchiveFile : public unpacker::ByteSource {
                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {
     if (!file_) throw Failed(unpacker::kCannotOpenArchive);
     LARGE_INTEGER size;
-    if (GetFileSizeEx(file_.get(), &size)) size_ = static_cast<uint64_t>(size.QuadPart);
+    // Only a file has a size to measure the reading by; what a pipe says is what it holds now.
+    if (GetFileType(file_.get()) == FILE_TYPE_DISK && GetFileSizeEx(file_.get(), &size)) {
+      size_ = static_cast<uint64_t>(size.QuadPart);
+    }
   }
 
   size_t Read(unsigned char* buffer, size_t size) override {

@@ -63,6 +63,8 @@ class ConsoleWindow {
     window_ = WaitForUnpackerConsole();
   }
   ~ConsoleWindow() {
+    // An unpacker a failed test left running would hold the test's output open until its end.
+    if (const win::KernelHandle left = FindUnpacker(ShellId())) TerminateProcess(left.get(), 9);
     TerminateProcess(shell_.get(), 0);
     WaitForExit(shell_.get());
     WaitUntil([&] { return !IsWindow(window_); });
@@ -81,16 +83,16 @@ class ConsoleWindow {
 
  private:
   static win::KernelHandle StartInNewConsole(const std::wstring& commandLine) {
-  std::wstring line = commandLine;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr,
-                      &startup, &info)) {
-    throw std::runtime_error("cannot start cmd.exe");
-  }
-  const win::KernelHandle thread(info.hThread);
-  return win::KernelHandle(info.hProcess);
+    std::wstring line = commandLine;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr, nullptr,
+                        &startup, &info)) {
+      throw std::runtime_error("cannot start cmd.exe");
+    }
+    const win::KernelHandle thread(info.hThread);
+    return win::KernelHandle(info.hProcess);
   }
 
   win::KernelHandle shell_;
@@ -361,7 +363,7 @@ TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
     unpacker = shell->Unpacker();
     ASSERT_TRUE(unpacker) << "cmd.exe started no setup.dat";
     const std::wstring large = target + L"\\" + place + L"\\data\\z.bin";
-    ASSERT_TRUE(WaitUntil([&] { return SizeOf(large) > (1 << 20); }, 60s)) << "the large file was not being written";
+    ASSERT_TRUE(WaitUntil([&] { return SizeOf(large) > (1 << 20); }, 60s * kSlowdown)) << "the large file was not being written";
   };
   const auto besidesThePlace = [&] {
     Listing found = Below(target);
@@ -560,7 +562,7 @@ TEST_F(Unpacker, NamesMadeInTheTargetDuringTheRun) {
     RemoveTree(target);
     Started run(Command(archive, target), kRoot + L"\\output.txt");
     const std::wstring large = target + L"\\~rozbalovani.tmp\\data\\z.bin";
-    EXPECT_TRUE(WaitUntil([&] { return SizeOf(large) > (1 << 20); }, 60s)) << "the large file was not being written";
+    EXPECT_TRUE(WaitUntil([&] { return SizeOf(large) > (1 << 20); }, 60s * kSlowdown)) << "the large file was not being written";
     if (c.folder) {
       MakeFolder(target + L"\\a.txt");
       WriteBytes(target + L"\\a.txt\\other.txt", "other");
@@ -607,7 +609,7 @@ TEST_F(Unpacker, ASecondRunLeavesTheWorkingFolderOfARunInProgress) {
            written == part.size();
   };
   ASSERT_TRUE(send(bytes.substr(0, bytes.size() / 2)));
-  ASSERT_TRUE(WaitUntil([&] { return FileExists(working + L"\\f0\\0.txt"); }, 60s)) << "the first run wrote nothing";
+  ASSERT_TRUE(WaitUntil([&] { return FileExists(working + L"\\f0\\0.txt"); }, 60s * kSlowdown)) << "the first run wrote nothing";
 
   const auto [secondCode, secondOutput] =
       Started(Command(Archive({{"b.txt", '0', "second"}}), target), kRoot + L"\\second.txt").Finish();
@@ -839,7 +841,7 @@ class InItsWindow {
     WaitUntil([&] {
       result = TextOf(w().button) == L"&Zavřít" ? TextOf(w().amount) : L"";
       return !result.empty();
-    }, 60s);
+    }, 60s * kSlowdown);
     return result;
   }
   // Enter closes the window at the end; the exit code, or 0xFFFF when it did not end.
@@ -857,10 +859,14 @@ class InItsWindow {
 // Started by setup.exe, the unpacker shows its window (never a console) in front with the
 // keyboard; the bar moves. Storno asks once in Czech; "Ne" goes on, "Ano" stops the run as a
 // damaged archive does: the target exactly as it was, the working folder gone, and the window says
-// so and stays until it is closed. Closing the window asks the same.
+// so and stays until it is closed. Closing the window asks the same. The archive comes through a
+// pipe, half of it at first, so that the run is held mid-way for as long as the questions take on
+// any machine (an emulated one writes a hole of any size the disk allows before the user answers);
+// a few more bytes after "Ano" let it read on and notice the stop. Its size is unknown to the run:
+// the bar moves as a marquee.
 TEST_F(Unpacker, StornoInItsWindowLeavesTheTargetAsItWas) {
-  const std::wstring archive = kRoot + L"\\holes.dat";
-  ASSERT_NO_FATAL_FAILURE(WriteHolesArchive(archive));
+  ASSERT_NO_FATAL_FAILURE(WriteLargeArchive(kRoot + L"\\large.dat", uint64_t{64} << 20));
+  const std::string bytes = ReadBytes(kRoot + L"\\large.dat");
   const std::wstring target = kRoot + L"\\Target";
   const struct {
     const char* what;
@@ -876,16 +882,27 @@ TEST_F(Unpacker, StornoInItsWindowLeavesTheTargetAsItWas) {
     RemoveTree(target);
     if (!c.before.empty()) MakeFolder(target);
     for (const auto& [name, bytes] : c.before) WriteBytes(target + L"\\" + name, bytes);
+    const std::wstring archive = L"\\\\.\\pipe\\e2e-unpacker-storno-" + std::to_wstring(&c - cases);
+    win::FileHandle pipe(CreateNamedPipeW(archive.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                          1 << 16, 1 << 16, 0, nullptr));
+    ASSERT_TRUE(pipe);
+    const auto send = [&pipe](const std::string& part) {
+      DWORD written = 0;
+      return WriteFile(pipe.get(), part.data(), static_cast<DWORD>(part.size()), &written, nullptr) &&
+             written == part.size();
+    };
     InItsWindow run(Command(archive, target));
+    ASSERT_TRUE(ConnectNamedPipe(pipe.get(), nullptr) || GetLastError() == ERROR_PIPE_CONNECTED);
+    ASSERT_TRUE(send(bytes.substr(0, bytes.size() / 2)));
     const UnpackerWindow& w = run.w();
     EXPECT_FALSE(FindWindowW(L"WineConsoleClass", nullptr)) << "a console window shows";
     EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == w.window; })) << "the window is not in front";
     EXPECT_EQ(FocusOf(w.window), w.button);
     EXPECT_EQ(TextOf(w.heading), L"Rozbaluji " + archive + L" do " + target + L"\\");
-    ASSERT_TRUE(WaitUntil([&] { return SizeOf(target + L"\\~rozbalovani.tmp\\data\\z.bin") > (1 << 20); }, 60s))
+    ASSERT_TRUE(WaitUntil([&] { return SizeOf(target + L"\\~rozbalovani.tmp\\data\\z.bin") > (1 << 20); }, 60s * kSlowdown))
         << "the large file was not being written";
-    EXPECT_TRUE(WaitUntil([&] { return SendMessageW(w.bar, PBM_GETPOS, 0, 0) > 0; })) << "the bar does not move";
-    EXPECT_NE(TextOf(w.amount).find(L", soubor "), std::wstring::npos) << Utf8(TextOf(w.amount));
+    EXPECT_TRUE(WaitUntil([&] { return (GetWindowLongPtrW(w.bar, GWL_STYLE) & PBS_MARQUEE) != 0; }))
+        << "the bar does not move";
 
     // "Ne" goes on.
     Activate(w.window);
@@ -904,6 +921,8 @@ TEST_F(Unpacker, StornoInItsWindowLeavesTheTargetAsItWas) {
     box = WaitForMessageBox(run.Id());
     ASSERT_TRUE(box) << "no question";
     ClickButton(box->window, L"Ano");
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowEnabled(w.button); })) << "Storno is still offered";
+    ASSERT_TRUE(send(bytes.substr(bytes.size() / 2, 512)));
     EXPECT_EQ(run.Result(), L"Rozbalení se nepodařilo.");
     EXPECT_NE(TextOf(w.messages).find(L"Chyba: Rozbalování bylo přerušeno.\r\nDo cílové složky nebylo nic zapsáno."),
               std::wstring::npos)
@@ -922,7 +941,7 @@ TEST_F(Unpacker, TheEndOfTheLogonLeavesTheTargetAsItWas) {
   ASSERT_NO_FATAL_FAILURE(WriteHolesArchive(archive));
   const std::wstring target = kRoot + L"\\Target";
   InItsWindow run(Command(archive, target));
-  ASSERT_TRUE(WaitUntil([&] { return SizeOf(target + L"\\~rozbalovani.tmp\\data\\z.bin") > (1 << 20); }, 60s))
+  ASSERT_TRUE(WaitUntil([&] { return SizeOf(target + L"\\~rozbalovani.tmp\\data\\z.bin") > (1 << 20); }, 60s * kSlowdown))
       << "the large file was not being written";
   EXPECT_TRUE(EndSession(run.Id()));
   EXPECT_FALSE(FileExists(target)) << Listed(Below(target));
