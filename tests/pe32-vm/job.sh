@@ -75,10 +75,13 @@ case $MODE in
     cd "$REPO" || exit 1
     rm -rf "$sessions"
     mkdir -p "$sessions"
-    # The second session on a copy of the prefix, made while the first session starts.
+    # The second session on a copy of the prefix, made while the first session starts, on a disk
+    # of its own (run.sh's scratch disk), so that each session's tests have the room they had alone.
     second=/var/lib/pe32-wine-2
+    mkdir -p "$second"
+    mount /dev/vdb "$second" || echo "pe32-vm: no scratch disk: the second session shares the system's disk"
     (
-      rm -rf "$second" && mkdir -p "$second" && cp -a "$WITH_WINE_DIR/prefix" "$second/prefix" \
+      cp -a "$WITH_WINE_DIR/prefix" "$second/prefix" \
         && WITH_WINE_DIR=$second tests/e2e/with-wine.sh /bin/bash /job/job.sh --hold-session
       touch "$sessions/2.ended"
     ) >/job/session-2.log 2>&1 &

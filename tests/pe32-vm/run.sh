@@ -50,7 +50,7 @@ if ((!image_only)) && [ ! -f "$root/build/win32/tests/e2e/e2e_tests.exe" ]; then
   fail "build/win32 has no e2e_tests.exe: run scripts/build.sh first"
 fi
 
-qemu='' tail_pid='' job=''
+qemu='' tail_pid='' job='' scratch=''
 stop_qemu() {
   [ -z "$qemu" ] || { kill "$qemu" 2>/dev/null || true; wait "$qemu" 2>/dev/null || true; }
   [ -z "$tail_pid" ] || wait "$tail_pid" 2>/dev/null || true
@@ -59,6 +59,7 @@ stop_qemu() {
 cleanup() {
   stop_qemu
   [ -z "$job" ] || rm -rf "$job"
+  [ -z "$scratch" ] || rm -f "$scratch"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -119,8 +120,17 @@ boot() { # writable(0|1) jobdir mode [ctest args...]
     printf 'MODE=%q\nREPO=%q\n' "$mode" "$root"
     printf 'CTEST_ARGS=(%s)\n' "$( (($#)) && printf '%q ' "$@")"
   } >"$job/job.env"
-  local drive="file=$image/root.img,format=raw,if=virtio"
+  local drive="file=$image/root.img,format=raw,if=virtio" scratch_drive=()
   ((writable)) || drive+=",snapshot=on"
+  if ((!writable)); then
+    # The second Wine session's disk (its prefix and what its tests make) beside the image's own
+    # room, which the first session's tests need whole: an empty file system, sparse on the host.
+    scratch=$cache/scratch-$$.img
+    rm -f "$scratch"
+    { truncate -s 8G "$scratch" && PATH=/usr/sbin:/sbin:$PATH mkfs.ext4 -q -F -L pe32-scratch "$scratch"; } \
+      || fail "cannot make the VM's scratch disk in $cache"
+    scratch_drive=(-drive "file=$scratch,format=raw,if=virtio")
+  fi
   while :; do
     rm -f "$job/console.log" "$job/booted" "$job/status" "$job/job.log"
     : >"$job/ctest.log"
@@ -141,7 +151,7 @@ boot() { # writable(0|1) jobdir mode [ctest args...]
       -display none -monitor none -serial "file:$job/console.log" -no-reboot \
       -kernel "$image/vmlinuz" -initrd "$image/initrd.img" \
       -append "console=ttyS0 root=/dev/vda rw init=/sbin/pe32-init panic=-1" \
-      -drive "$drive" \
+      -drive "$drive" "${scratch_drive[@]}" \
       -virtfs "local,path=$job,mount_tag=job,security_model=none" \
       -virtfs "local,path=$root,mount_tag=repo,security_model=none" </dev/null &
     qemu=$!
