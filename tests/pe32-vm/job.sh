@@ -36,7 +36,12 @@ fi
 if [ "${1:-}" = --in-session ]; then
   describe_session 1
   echo "pe32-vm: the Wine session ready $(($(date +%s) - JOB_STARTED)) s after the job started"
-  while [ ! -e "$sessions/2.env" ] && [ ! -e "$sessions/2.ended" ]; do sleep 1; done
+  # Started at the same time, it is ready a few seconds later; one that is not ready in 5 minutes
+  # is not waited for.
+  for _ in $(seq 300); do
+    [ ! -e "$sessions/2.env" ] && [ ! -e "$sessions/2.ended" ] || break
+    sleep 1
+  done
   slots='{"id": "1", "slots": 1}' jobs=1
   if [ -e "$sessions/2.env" ]; then
     slots+=', {"id": "2", "slots": 1}' jobs=2
