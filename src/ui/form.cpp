@@ -21,22 +21,6 @@ std::wstring Upper(std::wstring text) {
   return text;
 }
 
-// The face the system gives for a font: empty when that font could not be made.
-std::wstring FaceOf(HDC dc, HGDIOBJ font) {
-  wchar_t face[LF_FACESIZE] = L"";
-  win::Selected selected(dc, font);
-  GetTextFaceW(dc, LF_FACESIZE, face);
-  return face;
-}
-
-// The height of "0" in the font, the measure the layout is scaled by.
-int TextHeightOf(HDC dc, HGDIOBJ font) {
-  SIZE zero{};
-  win::Selected selected(dc, font);
-  GetTextExtentPoint32W(dc, L"0", 1, &zero);
-  return zero.cy;
-}
-
 }  // namespace
 
 TForm::TForm(TApplication& application) : application_(application) {}

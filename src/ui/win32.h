@@ -2,6 +2,8 @@
 // The window layer's small Win32 helpers; the owners of handles and the scopes of a DC are win's.
 #include <windows.h>
 
+#include <string>
+
 #include <win/handle.h>
 
 namespace ui {
@@ -22,6 +24,12 @@ class BufferedPaint {
   HGDIOBJ old_;
   int width_, height_;
 };
+
+// The face the system gives for a font: empty when that font could not be made.
+std::wstring FaceOf(HDC dc, HGDIOBJ font);
+
+// The height of "0" in the font, the measure a layout is scaled by.
+int TextHeightOf(HDC dc, HGDIOBJ font);
 
 // A DLL of the system taken from System32 alone, never from the program's folder or the working
 // directory (a medium anyone may have written to); null when it cannot be loaded. For DLLs that are

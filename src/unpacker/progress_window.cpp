@@ -6,6 +6,7 @@
 
 #include <core/scaling.h>
 #include <ui/font_fallback.h>
+#include <ui/win32.h>
 #include <win/system.h>
 
 #include "messages.h"
@@ -14,6 +15,8 @@ namespace unpacker::win32 {
 
 namespace {
 
+using ui::FaceOf;
+using ui::TextHeightOf;
 using win::Locked;
 using win::Widen;
 
@@ -42,20 +45,6 @@ const Item kLayout[] = {
     {kMessages, L"Edit", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP, {8, 115, 344, 72}},
     {IDCANCEL, L"Button", BS_PUSHBUTTON | WS_TABSTOP, {277, 195, 75, 23}},
 };
-
-int TextHeightOf(HDC dc, HFONT font) {
-  const win::Selected selected(dc, font);
-  SIZE size{};
-  GetTextExtentPoint32W(dc, L"0", 1, &size);
-  return size.cy;
-}
-
-std::wstring FaceOf(HDC dc, HFONT font) {
-  const win::Selected selected(dc, font);
-  wchar_t face[LF_FACESIZE] = L"";
-  GetTextFaceW(dc, LF_FACESIZE, face);
-  return face;
-}
 
 // setup.exe's face: MS Sans Serif with its Central European letters where the system has them,
 // else a face of its kind that has them; a scalable one where the bitmap face has no size near

@@ -12,7 +12,7 @@ set -uo pipefail
 
 # The tests run in two Wine sessions at once, one test in each (the VM has two processors; a test
 # mostly waits on programs of its own session). Each session describes itself to wine-run.sh in
-# $sessions/<id>.env; ctest hands every test a slot of the "sessions" resource (the spec below).
+# $sessions/<id>.env; ctest hands every test a slot of the "sessions" resource (listed below).
 sessions=/run/wine-sessions
 describe_session() { # ID
   local name
@@ -50,10 +50,10 @@ if [ "${1:-}" = --in-session ]; then
     echo "pe32-vm: the second Wine session did not start; one test at a time. Its log ends:"
     tail -n 15 /job/session-2.log
   fi
-  printf '{"version": {"major": 1, "minor": 0}, "local": [{"sessions": [%s]}]}\n' "$slots" >"$sessions/spec.json"
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"sessions": [%s]}]}\n' "$slots" >"$sessions/slots.json"
   export WITH_WINE_SESSIONS=$sessions
   exec ctest --test-dir build/win32 -L e2e --output-on-failure -j "$jobs" \
-    --resource-spec-file "$sessions/spec.json" "${CTEST_ARGS[@]}"
+    --resource-spec-file "$sessions/slots.json" "${CTEST_ARGS[@]}"
 fi
 
 export JOB_STARTED=$(date +%s)
