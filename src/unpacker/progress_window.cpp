@@ -9,6 +9,7 @@
 #include <ui/win32.h>
 #include <win/system.h>
 
+#include "arguments.h"
 #include "messages.h"
 
 namespace unpacker::win32 {
@@ -269,9 +270,10 @@ class ProgressWindow::Window {
     exitCode_ = exitCode;
     const HWND bar = GetDlgItem(window_.get(), kBar);
     if (marquee_) SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
-    if (exitCode == 0) SendMessageW(bar, PBM_SETPOS, 1000, 0);
+    if (exitCode == kExitDone) SendMessageW(bar, PBM_SETPOS, 1000, 0);
     SetText(kFile, L"");
-    SetText(kAmount, Widen(exitCode == 0 ? kDoneLine : exitCode == 1 ? kRefusedStatus : kFailedStatus));
+    const char* result = exitCode == kExitDone ? kDoneLine : exitCode == kExitRefused ? kRefusedStatus : kFailedStatus;
+    SetText(kAmount, Widen(result));
     // The button closes now, by Enter as well as Esc.
     const HWND button = GetDlgItem(window_.get(), IDCANCEL);
     SetWindowTextW(button, Widen(kCloseButton).c_str());
