@@ -5,7 +5,7 @@
 #include "form.h"
 
 #include <core/contrast.h>
-#include <core/text.h>
+#include <core/text_conversion.h>
 
 #include <algorithm>
 #include <utility>
