@@ -1,5 +1,7 @@
 #include "letter_case.h"
 
+#include <cwctype>
+
 namespace core {
 
 wchar_t LowerLetter(wchar_t c) {
@@ -28,6 +30,20 @@ bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b) {
     if (LowerLetter(a[i]) != LowerLetter(b[i])) return false;
   }
   return true;
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::wstring WindowsNameKey(std::wstring name) {
+  for (wchar_t& c : name) c = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(c)));
+  return name;
 }
 
 }  // namespace core

@@ -1,9 +1,9 @@
 #include "entry_name.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
+#include <core/letter_case.h>
 #include <core/utf8.h>
 
 #include "messages.h"
@@ -24,29 +24,22 @@ std::string PartProblem(const std::string& part) {
   return {};
 }
 
-// Windows compares names without case; these names are ASCII.
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool NamesWorkingFolder(const std::string& firstPart, const std::string& shortName) {
-  return SameIgnoringCase(firstPart, kWorkingFolderName) || (!shortName.empty() && SameIgnoringCase(firstPart, shortName));
+  // Both names are ASCII: any case of them names the folder.
+  return core::EqualIgnoringAsciiCase(firstPart, kWorkingFolderName) ||
+         (!shortName.empty() && core::EqualIgnoringAsciiCase(firstPart, shortName));
 }
 
 bool IsDeviceName(const std::string& part) {
   std::string base = part.substr(0, part.find('.'));
   while (!base.empty() && base.back() == ' ') base.pop_back();
-  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"}) {
-    if (base == device) return true;
+    if (core::EqualIgnoringAsciiCase(base, device)) return true;
   }
-  if (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0) return false;
+  const std::string_view prefix = std::string_view(base).substr(0, 3);
+  if (!core::EqualIgnoringAsciiCase(prefix, "COM") && !core::EqualIgnoringAsciiCase(prefix, "LPT")) return false;
   const std::string number = base.substr(3);
   // A digit, or one of the superscripts Windows also counts as one: ¹ ² ³.
   return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||

@@ -49,4 +49,15 @@ TEST(LetterCase, EqualIgnoringCase) {
   EXPECT_FALSE(core::EqualIgnoringCase(L"c", L"\u010d"));  // c and č are different letters
 }
 
+// ASCII names (the unpacker's working folder, device names) in any case; UTF-8 bytes only as
+// themselves, so that no byte of a longer letter folds into another.
+TEST(LetterCase, EqualIgnoringAsciiCase) {
+  EXPECT_TRUE(core::EqualIgnoringAsciiCase("~ROZBALOVANI.TMP", "~rozbalovani.tmp"));
+  EXPECT_TRUE(core::EqualIgnoringAsciiCase("", ""));
+  EXPECT_FALSE(core::EqualIgnoringAsciiCase("con", "con "));
+  EXPECT_FALSE(core::EqualIgnoringAsciiCase("@[`{", "`{@["));                   // not letters
+  EXPECT_FALSE(core::EqualIgnoringAsciiCase("\xC4\x8C", "\xC4\x8D"));           // Č and č
+  EXPECT_FALSE(core::EqualIgnoringAsciiCase("\xC8", "\xE8"));                   // bytes, not Latin-1
+}
+
 }  // namespace
