@@ -16,6 +16,11 @@
 #include <utility>
 #include <vector>
 
+namespace win {
+// CreateToolhelp32Snapshot's handles, which only the tests take, owned beside the others of win/handle.h.
+using SnapshotHandle = FileHandle;
+}  // namespace win
+
 namespace e2e {
 
 using win::SystemErrorText;
