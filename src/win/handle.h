@@ -48,7 +48,7 @@ struct KernelHandleTraits {
   static bool Close(HANDLE h) { return CloseHandle(h); }
 };
 // Those whose makers give INVALID_HANDLE_VALUE for none: CreateFileW (and CreateToolhelp32Snapshot,
-// which only the tests call: their driver names its owner).
+// which neither program calls: the window driver, tools/driver, names its owner).
 struct FileHandleTraits {
   static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
   static bool Close(HANDLE h) { return CloseHandle(h); }
