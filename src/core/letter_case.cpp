@@ -1,5 +1,6 @@
 #include "letter_case.h"
 
+#include <cstdint>
 #include <cwctype>
 
 namespace core {
@@ -42,7 +43,10 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }
 
 std::wstring WindowsNameKey(std::wstring name) {
-  for (wchar_t& c : name) c = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(c)));
+  for (wchar_t& c : name) {
+    const bool inBmp = (static_cast<std::uint32_t>(c) >> 16) == 0;  // always, where wchar_t is UTF-16
+    if (inBmp) c = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(c)));
+  }
   return name;
 }
 

@@ -25,8 +25,10 @@ bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b);
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // A name's key by which Windows compares names, letter case ignored: names with equal keys are
-// one file there. Each character by its upper-case form in the C library's table, for which the
-// caller sets a UTF-8 LC_CTYPE (C.UTF-8); for the kit builder's check, which runs natively.
+// one file there. Each character of the Basic Multilingual Plane by its upper-case form in the C
+// library's table, for which the caller sets a UTF-8 LC_CTYPE (C.UTF-8); characters beyond it as
+// they are, since Windows' case table holds one entry per UTF-16 unit. For the kit builder's
+// check, which runs natively.
 std::wstring WindowsNameKey(std::wstring name);
 
 }  // namespace core
