@@ -1,8 +1,5 @@
 #include "letter_case.h"
 
-#include <cstdint>
-#include <cwctype>
-
 namespace core {
 
 wchar_t LowerLetter(wchar_t c) {
@@ -40,14 +37,6 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
-}
-
-std::wstring WindowsNameKey(std::wstring name) {
-  for (wchar_t& c : name) {
-    const bool inBmp = (static_cast<std::uint32_t>(c) >> 16) == 0;  // always, where wchar_t is UTF-16
-    if (inBmp) c = static_cast<wchar_t>(std::towupper(static_cast<std::wint_t>(c)));
-  }
-  return name;
 }
 
 }  // namespace core
