@@ -9,6 +9,7 @@
 namespace {
 
 using namespace e2e;
+using namespace e2e::window_tests;
 
 // Whether the process has loaded the DLL of that file name.
 bool HasLoaded(DWORD processId, const wchar_t* dll) {

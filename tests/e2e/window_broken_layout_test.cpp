@@ -14,6 +14,7 @@
 namespace {
 
 using namespace e2e;
+using namespace e2e::window_tests;
 
 // A resource's type or name: a number or a string.
 struct ResourceId {

@@ -14,6 +14,7 @@
 namespace {
 
 using namespace e2e;
+using namespace e2e::window_tests;
 
 // What a button's frame shows on the screen: "raised" (light top and left sides, dark bottom and
 // right sides), "sunken" (the other way round) or "none" (the picture), always `width` pixels wide

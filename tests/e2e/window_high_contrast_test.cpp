@@ -14,6 +14,7 @@
 namespace {
 
 using namespace e2e;
+using namespace e2e::window_tests;
 
 // The contrast ratio of two colours by the accessibility guidelines (WCAG 2): 1 to 21.
 double ContrastRatio(COLORREF a, COLORREF b) {

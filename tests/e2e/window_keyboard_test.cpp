@@ -11,6 +11,7 @@
 namespace {
 
 using namespace e2e;
+using namespace e2e::window_tests;
 
 // The first activation focuses the folder list (StartWindow waits for it); Tab goes round the list,
 // the drive box and the target field, Shift+Tab the other way.

@@ -9,6 +9,7 @@
 namespace {
 
 using namespace e2e;
+using namespace e2e::window_tests;
 
 struct MouseCase {
   const char* name;

@@ -11,6 +11,7 @@
 namespace {
 
 using namespace e2e;
+using namespace e2e::window_tests;
 
 // The faces of the system that have a glyph for every character of the text.
 std::vector<std::wstring> FacesWithGlyphsFor(const std::wstring& text) {

@@ -12,6 +12,7 @@
 namespace {
 
 using namespace e2e;
+using namespace e2e::window_tests;
 
 // The picture fills the client area: exact colours on rows well inside a band, and on every row of
 // the free strips a colour of the picture's row there or a neighbour's, never a blend. The labels

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace e2e;
+using namespace e2e::window_tests;
 
 // A scale factor as a fraction, compared exactly.
 struct Fraction {

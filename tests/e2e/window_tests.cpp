@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace e2e {
+namespace e2e::window_tests {
 
 std::wstring ArtifactsFolder() {
   std::string build = SETUP_EXE;
@@ -162,4 +162,4 @@ Capture DrawnText(const std::wstring& face, const std::wstring& text, int fontHe
   return ink;
 }
 
-}  // namespace e2e
+}  // namespace e2e::window_tests

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-namespace e2e {
+// Named apart from e2e's own, as the unpacker's tests share a kRoot of their own in the same program.
+namespace e2e::window_tests {
 
 // Everything a test makes lies below this folder, made afresh for each test and removed after it.
 // Named as a user's kit could be, since the window shows the folder in the screenshot.
@@ -150,4 +151,4 @@ std::vector<std::wstring> AllFaces();
 // in the window text colour on the window colour, cut to the pixels its letters touch.
 Capture DrawnText(const std::wstring& face, const std::wstring& text, int fontHeight = -11, int weight = FW_NORMAL);
 
-}  // namespace e2e
+}  // namespace e2e::window_tests
