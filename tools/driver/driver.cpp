@@ -444,6 +444,36 @@ void ReplaceText(HWND edit, const std::wstring& text) {
   if (!WaitUntil([&] { return TextOf(edit) == text; })) Fail("the field did not take the typed text");
 }
 
+void MoveMouse(POINT to) {
+  const auto there = [&] {
+    POINT at{};
+    GetCursorPos(&at);
+    return at.x == to.x && at.y == to.y;
+  };
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    input.mi.dx = MulDiv(to.x, 65536, GetSystemMetrics(SM_CXSCREEN)) + 1;
+    input.mi.dy = MulDiv(to.y, 65536, GetSystemMetrics(SM_CYSCREEN)) + 1;
+    if (SendInput(1, &input, sizeof input) != 1) throw std::runtime_error("SendInput failed");
+    bool stays = true;
+    for (int look = 0; look < 5 && stays; ++look) {
+      Sleep(20);
+      stays = there();
+    }
+    if (stays) return;
+  }
+  throw std::runtime_error("the pointer does not stay where it was moved");
+}
+
+void MouseButton(DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  if (SendInput(1, &input, sizeof input) != 1) throw std::runtime_error("SendInput failed");
+}
+
 std::optional<MessageBoxInfo> WaitForMessageBox(DWORD processId, Duration timeout) {
   HWND box = nullptr;
   if (!WaitUntil([&] { return (box = FindProcessWindow(processId, L"#32770")) != nullptr; }, timeout)) return {};

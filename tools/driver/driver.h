@@ -156,6 +156,13 @@ void TypeText(const std::wstring& text);
 // (or deletes it for no text). Throws unless the control then reads text.
 void ReplaceText(HWND edit, const std::wstring& text);
 
+// Moves the pointer there as a mouse moves it, so the windows under it hear of it. Under Wine's
+// desktop the X server's late report of an earlier move can put the pointer back where it was, so
+// it is moved again until it stays.
+void MoveMouse(POINT to);
+// Sends a mouse button's input (MOUSEEVENTF_LEFTDOWN, ...) where the pointer is.
+void MouseButton(DWORD flags);
+
 // A message box (dialog class "#32770") of the process.
 struct MessageBoxInfo {
   HWND window = nullptr;
