@@ -4,8 +4,8 @@
 // The form passes its keys and activations here. The controls add only what is their own: whether
 // they take the focus (TControl::TabStop, from the layout's TabOrder), what entering one by keyboard
 // does (TControl::EnteredByKeyboard: an edit selects its text), and the speed button handing the
-// focus back (TSpeedButton's WM_SETFOCUS). There are no default or cancel buttons: Enter and Escape
-// go to the focused control.
+// focus back (TSpeedButton's WM_SETFOCUS). A plain letter is no accelerator, and there are no default
+// or cancel buttons: letters, Enter and Escape go to the focused control.
 #include <windows.h>
 
 #include <memory>

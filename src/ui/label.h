@@ -5,7 +5,8 @@
 
 namespace ui {
 
-// Static text on one line, sized to its text, drawing no background of its own.
+// Static text on one line, sized to its text, drawing no background of its own: an opaque one fills
+// behind its letters in the form's background colour.
 class TLabel : public TControl {
  public:
   using TControl::TControl;
