@@ -3,8 +3,10 @@
 // change is made in this process because Wine gives a running program of another process the new
 // colours only at its next start; Windows gives them to all at once.
 #include <ui/application.h>
-#include <ui/controls.h>
 #include <ui/form.h>
+#include <ui/image.h>
+#include <ui/label.h>
+#include <ui/speed_button.h>
 #include <win/handle.h>
 
 #include <gtest/gtest.h>
