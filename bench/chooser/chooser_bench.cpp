@@ -11,8 +11,9 @@
 //   chooser_bench drivetypes   asks the system for the type of each drive, nothing else
 //   chooser_bench drivebox     shows the window once and drops the drive box down: it reads its drives
 #include <ui/application.h>
-#include <ui/controls.h>
-#include <ui/file_controls.h>
+#include <ui/directory_list_box.h>
+#include <ui/drive_combo_box.h>
+#include <ui/edit.h>
 #include <ui/form.h>
 
 #include <algorithm>

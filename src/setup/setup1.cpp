@@ -1,7 +1,7 @@
 #include "setup1.h"
 
 #include <ui/exceptions.h>
-#include <ui/win32.h>
+#include <ui/message_box.h>
 
 #include <core/texts.h>
 #include <core/unpack_command.h>

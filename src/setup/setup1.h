@@ -1,9 +1,13 @@
 #pragma once
 // The setup window: its controls, its six handlers, and the two strings of the installation.
 #include <ui/application.h>
-#include <ui/controls.h>
-#include <ui/file_controls.h>
+#include <ui/directory_list_box.h>
+#include <ui/drive_combo_box.h>
+#include <ui/edit.h>
 #include <ui/form.h>
+#include <ui/image.h>
+#include <ui/label.h>
+#include <ui/speed_button.h>
 
 #include <string>
 

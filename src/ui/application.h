@@ -1,8 +1,11 @@
 #pragma once
 // The application object: start-up, the event loop, the termination request, the error box for
 // failed handlers, the end of logon, and the teardown that destroys the windows.
-#include "classes.h"
-#include "win32.h"
+#include "object.h"
+
+#include <windows.h>
+
+#include <win/handle.h>
 
 #include <memory>
 #include <string>

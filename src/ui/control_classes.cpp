@@ -1,7 +1,11 @@
 #include "control_classes.h"
 
-#include "controls.h"
-#include "file_controls.h"
+#include "directory_list_box.h"
+#include "drive_combo_box.h"
+#include "edit.h"
+#include "image.h"
+#include "label.h"
+#include "speed_button.h"
 
 namespace ui {
 

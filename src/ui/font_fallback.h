@@ -2,7 +2,9 @@
 // Fonts for names with letters that the window font lacks: folder and volume names in Japanese,
 // Chinese, Greek, ... A bitmap face has the letters of one character set only, and the system links
 // such a face to no other, so without this the names would show as the face's default character.
-#include "win32.h"
+#include <windows.h>
+
+#include <win/handle.h>
 
 #include <string>
 #include <vector>

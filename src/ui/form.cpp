@@ -1,8 +1,8 @@
 #include "form.h"
 
 #include "application.h"
+#include "buffered_paint.h"
 #include "control_classes.h"
-#include "controls.h"
 #include "exceptions.h"
 
 #include <core/text_conversion.h>
@@ -45,7 +45,7 @@ void TForm::LoadLayout(const wchar_t* resourceName) {
       core::ParseLayout(std::string_view(data, SizeofResource(application_.Instance(), found)));
   if (Upper(layout.form.className) != Upper(resource)) throw core::LayoutError("it describes another window class");
   ApplyFormSettings(layout.form);
-  const bool standIn = MakeFont();
+  const bool standIn = font_.Make(fontName_, designFontHeight_, designPixelsPerInch_, designTextHeight_);
 
   for (const core::LayoutObject& object : layout.controls) {
     std::unique_ptr<TControl> control = CreateControl(object.className, *this, object.name);
@@ -60,7 +60,7 @@ void TForm::LoadLayout(const wchar_t* resourceName) {
     controls_.push_back(std::move(control));
   }
   // The layout's widths hold for its own face; a face standing in for it is measured by its texts.
-  core::Ratio scale = core::TextHeightScale(textHeight_, designTextHeight_);
+  core::Ratio scale = core::TextHeightScale(font_.TextHeight(), designTextHeight_);
   if (standIn)
     for (const auto& control : controls_) scale = core::WidenedForText(scale, control->WidthOfText());
   scaleNumerator_ = scale.numerator;
@@ -78,18 +78,9 @@ void TForm::LoadLayout(const wchar_t* resourceName) {
     if (!found) throw core::LayoutError("it has no control named " + core::AsciiText(field.name));
   }
   for (const auto& control : controls_) control->Loaded();
-  FollowColourScheme();
+  colours_.FollowColourScheme(controls_);
 
   application_.Call(onCreate_, this);
-}
-
-void TForm::FollowColourScheme() {
-  HIGHCONTRASTW contrast{};
-  contrast.cbSize = sizeof contrast;
-  schemeColoursOnly_ = SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
-                       (contrast.dwFlags & HCF_HIGHCONTRASTON);
-  for (const auto& control : controls_)
-    schemeColoursOnly_ = schemeColoursOnly_ || control->Obscures(FontColor());
 }
 
 void TForm::ApplyFormSettings(const core::LayoutObject& object) {
@@ -112,7 +103,7 @@ void TForm::ApplyFormSettings(const core::LayoutObject& object) {
     } else if (n == L"Top") {
       designPosition_.y = core::LayoutInt(p);
     } else if (n == L"Color") {
-      color_ = LayoutColor(p);
+      colours_.SetBackground(LayoutColor(p));
     } else if (n == L"Font.Name") {
       fontName_ = p.value;
     } else if (n == L"Font.Height") {
@@ -120,7 +111,7 @@ void TForm::ApplyFormSettings(const core::LayoutObject& object) {
     } else if (n == L"Font.Charset") {
       if (p.value != L"DEFAULT_CHARSET") throw core::LayoutError("only DEFAULT_CHARSET is supported", p.line);
     } else if (n == L"Font.Color") {
-      fontColor_ = LayoutColor(p);
+      colours_.SetText(LayoutColor(p));
     } else if (n == L"Font.Style") {
       if (!p.value.empty()) throw core::LayoutError("the window font has no style", p.line);
     } else if (n == L"PixelsPerInch") {
@@ -149,49 +140,6 @@ TNotifyEvent TForm::Handler(const core::LayoutProperty& p) {
   throw core::LayoutError("no handler named " + core::AsciiText(p.value), p.line);
 }
 
-bool TForm::MakeFont() {
-  win::WindowDC screen(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  fontHeight_ = core::ScaleValue(designFontHeight_, dpi, designPixelsPerInch_);
-  // The texts are Czech, and a bitmap face draws only the letters of the character set it is made
-  // for. So the layout's face in the Central European set where the system has it, else a face of
-  // the same text height that has those letters, else the layout's face as the system offers it.
-  const std::wstring designFace = fontName_;
-  const std::pair<const wchar_t*, BYTE> candidates[] = {{designFace.c_str(), EASTEUROPE_CHARSET},
-                                                        {L"Microsoft Sans Serif", EASTEUROPE_CHARSET},
-                                                        {L"Tahoma", EASTEUROPE_CHARSET},
-                                                        {designFace.c_str(), DEFAULT_CHARSET}};
-  for (const auto& [face, charset] : candidates) {
-    fontName_ = face;
-    charset_ = charset;
-    font_ = CreateWindowFont(FW_NORMAL);
-    if (lstrcmpiW(FaceOf(screen, font_.get()).c_str(), face) == 0) break;
-  }
-  int textHeight = TextHeightOf(screen, font_.get());
-  // A bitmap face has a few sizes only; where none is near the converted height (MS Sans Serif
-  // above 120 DPI), a scalable face of its kind at that height, so the window follows the display.
-  if (!core::TextHeightFits(textHeight, designTextHeight_, dpi, designPixelsPerInch_)) {
-    for (const wchar_t* face : {L"Microsoft Sans Serif", L"Tahoma"}) {
-      const std::wstring bitmapFace = std::exchange(fontName_, face);
-      win::GdiObject scalable = CreateWindowFont(FW_NORMAL);
-      if (lstrcmpiW(FaceOf(screen, scalable.get()).c_str(), face) == 0) {
-        font_ = std::move(scalable);
-        textHeight = TextHeightOf(screen, font_.get());
-        break;
-      }
-      fontName_ = bitmapFace;
-    }
-  }
-  textHeight_ = textHeight;
-  return lstrcmpiW(FaceOf(screen, font_.get()).c_str(), designFace.c_str()) != 0;
-}
-
-win::GdiObject TForm::CreateWindowFont(int weight) const {
-  return win::GdiObject(CreateFontW(fontHeight_, 0, 0, 0, weight, FALSE, FALSE, FALSE, charset_,
-                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                    DEFAULT_PITCH | FF_DONTCARE, fontName_.c_str()));
-}
-
 void TForm::CreateWindowHandle(const std::wstring& className) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
@@ -218,7 +166,7 @@ void TForm::CreateWindowHandle(const std::wstring& className) {
     const DWORD error = GetLastError();
     throw EOSError(win::SystemErrorText(error, core::kUnknownSystemError));
   }
-  SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+  SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
 }
 
 void TForm::Show() {
@@ -256,68 +204,12 @@ TControl* TForm::FindControl(const std::wstring& name) const {
   return nullptr;
 }
 
-std::vector<TControl*> TForm::TabOrder() const {
-  // By TabOrder, equals in the order made: each moved back past those of a higher order. A form
-  // has a few controls, and this weighs far less in the program than std::stable_sort.
-  std::vector<TControl*> order;
-  for (const auto& control : controls_) {
-    if (!control->TabStop()) continue;
-    order.push_back(control.get());
-    for (size_t i = order.size() - 1; i > 0 && order[i - 1]->TabOrder() > order[i]->TabOrder(); --i)
-      std::swap(order[i - 1], order[i]);
-  }
-  return order;
-}
-
-void TForm::FocusNext(bool backwards) {
-  const std::vector<TControl*> order = TabOrder();
-  if (order.empty()) return;
-  const HWND focus = GetFocus();
-  const auto current = std::find_if(order.begin(), order.end(), [focus](const TControl* c) {
-    return c->Handle() == focus || IsChild(c->Handle(), focus);
-  });
-  size_t next = 0;
-  if (current != order.end()) {
-    const size_t at = current - order.begin();
-    next = backwards ? (at + order.size() - 1) % order.size() : (at + 1) % order.size();
-  }
-  SetFocus(order[next]->Handle());
-  order[next]->EnteredByKeyboard();
-}
-
-bool TForm::PreTranslateMessage(const MSG& msg) {
-  if (!Handle() || (msg.hwnd != Handle() && !IsChild(Handle(), msg.hwnd))) return false;
-  if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 &&
-      GetKeyState(VK_MENU) >= 0) {
-    FocusNext(GetKeyState(VK_SHIFT) < 0);
-    return true;
-  }
-  // Alt+F4 closes the window whichever control has the focus: the drive box would take the F4 as
-  // its own key for dropping down.
-  if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4 && (HIWORD(msg.lParam) & KF_ALTDOWN)) {
-    Close();
-    return true;
-  }
-  if (msg.message == WM_SYSCHAR && msg.wParam != L' ') {
-    const wchar_t typed = static_cast<wchar_t>(
-        reinterpret_cast<UINT_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<UINT_PTR>(msg.wParam)))));
-    for (const auto& control : controls_) {
-      auto* button = dynamic_cast<TSpeedButton*>(control.get());
-      if (button && button->Accelerator() == typed && IsWindowEnabled(button->Handle())) {
-        button->Click();
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 void TForm::PaintBackground(HDC dc, POINT origin, const TControl* upTo) const {
   POINT oldOrigin;
   SetViewportOrgEx(dc, -origin.x, -origin.y, &oldOrigin);
   RECT client;
   GetClientRect(Handle(), &client);
-  win::GdiObject brush(CreateSolidBrush(color_.Get()));
+  win::GdiObject brush(CreateSolidBrush(colours_.Background()));
   FillRect(dc, &client, static_cast<HBRUSH>(brush.get()));
   for (const auto& control : controls_) {
     if (control.get() == upTo) break;
@@ -354,19 +246,10 @@ LRESULT TForm::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       Close();
       return 0;
     case WM_ACTIVATE:
-      if (LOWORD(wParam) == WA_INACTIVE) {
-        const HWND focus = GetFocus();
-        if (focus && IsChild(Handle(), focus)) focusedBeforeDeactivation_ = focus;
-      } else if (focusedBeforeDeactivation_ && IsWindow(focusedBeforeDeactivation_)) {
-        SetFocus(focusedBeforeDeactivation_);
-      } else if (const auto order = TabOrder(); !order.empty()) {
-        SetFocus(order.front()->Handle());  // the first activation: the first in the tab order
-      }
+      keyboard_.Activate(wParam);
       return 0;
     case WM_SETFOCUS:
-      if (const auto order = TabOrder(); !order.empty())
-        SetFocus(focusedBeforeDeactivation_ && IsWindow(focusedBeforeDeactivation_) ? focusedBeforeDeactivation_
-                                                                                     : order.front()->Handle());
+      keyboard_.FormFocused();
       return 0;
     case WM_SETTINGCHANGE:
       if (wParam != SPI_SETHIGHCONTRAST) break;
@@ -374,7 +257,7 @@ LRESULT TForm::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOLORCHANGE:
       // A new colour scheme, or high contrast turned on or off: everything drawn again in it. The
       // system's controls hear of new colours only from their parent.
-      FollowColourScheme();
+      colours_.FollowColourScheme(controls_);
       for (const auto& control : controls_)
         if (control->Handle()) SendMessageW(control->Handle(), WM_SYSCOLORCHANGE, 0, 0);
       RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);

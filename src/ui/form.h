@@ -1,10 +1,15 @@
 #pragma once
 // A form: a top-level window built from a layout description among the executable's resources.
 // The derived class binds its fields and handlers by name, then loads the layout.
-#include "classes.h"
-#include "controls.h"
-#include "font_fallback.h"
-#include "win32.h"
+#include "colours.h"
+#include "control.h"
+#include "keyboard.h"
+#include "object.h"
+#include "window_font.h"
+
+#include <windows.h>
+
+#include <win/handle.h>
 
 #include <core/layout.h>
 #include <core/scaling.h>
@@ -39,8 +44,8 @@ class TForm : public TObject {
   // The close command of the caption, Alt+F4 and the taskbar: the termination request.
   void Close();
 
-  // Keys the form handles before the focused control: Tab and Shift+Tab, Alt+accelerators.
-  bool PreTranslateMessage(const MSG& msg);
+  // Keys the form handles before the focused control: Tab and Shift+Tab, Alt+accelerators (keyboard.h).
+  bool PreTranslateMessage(const MSG& msg) { return keyboard_.PreTranslateMessage(msg); }
 
   // A length of the layout (at its design resolution) on this display, as the controls are scaled.
   int Scaled(int designPixels) const { return core::ScaleValue(designPixels, scaleNumerator_, scaleDenominator_); }
@@ -49,17 +54,16 @@ class TForm : public TObject {
   TControl* FindControl(const std::wstring& name) const;
 
   // For the controls:
-  HFONT Font() const { return static_cast<HFONT>(font_.get()); }
+  HFONT Font() const { return font_.Handle(); }
   // Names may hold letters that the window font lacks. The one font for the whole text (an edit
   // control's), or the text in runs, each in the window font or one of its height that has them.
-  HFONT FontFor(HDC dc, const std::wstring& text) const { return fallback_.For(dc, Font(), text); }
-  std::vector<TextRun> TextRuns(HDC dc, const std::wstring& text) const { return fallback_.Runs(dc, Font(), text); }
+  HFONT FontFor(HDC dc, const std::wstring& text) const { return font_.For(dc, text); }
+  std::vector<TextRun> TextRuns(HDC dc, const std::wstring& text) const { return font_.Runs(dc, text); }
   // The window font on this display in the given weight (FW_NORMAL is the window's own).
-  win::GdiObject CreateWindowFont(int weight) const;
-  COLORREF FontColor() const { return fontColor_.Get(); }
-  // The window drawn in its colour scheme's colours alone, without pictures: high contrast is on,
-  // or the scheme's text colour does not stand out from a picture. Followed as the scheme changes.
-  bool SchemeColoursOnly() const { return schemeColoursOnly_; }
+  win::GdiObject CreateWindowFont(int weight) const { return font_.Create(weight); }
+  // The form's colours: background, text, and whether only the scheme's colours are used.
+  const FormColours& Colours() const { return colours_; }
+  bool SchemeColoursOnly() const { return colours_.SchemeColoursOnly(); }
   // Paints the form's background and the windowless controls stacked below `upTo` into `dc`,
   // whose origin is the client point `origin`: windowed controls use it to look transparent.
   void PaintBackground(HDC dc, POINT origin, const TControl* upTo) const;
@@ -89,13 +93,7 @@ class TForm : public TObject {
   friend class TControl;
   void ApplyFormSettings(const core::LayoutObject& object);
   void CreateWindowHandle(const std::wstring& className);
-  // The window font on this display and its text height; true when a face stands in for the
-  // layout's.
-  bool MakeFont();
-  void FollowColourScheme();
   void Paint();
-  void FocusNext(bool backwards);
-  std::vector<TControl*> TabOrder() const;
   TNotifyEvent Handler(const core::LayoutProperty& p);
   static LRESULT CALLBACK StaticWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -120,24 +118,18 @@ class TForm : public TObject {
   core::Bounds clientSize_;  // width and height only
   bool centreOnDesktop_ = false;
   POINT designPosition_{};
-  TColor color_;
   std::wstring fontName_ = L"MS Sans Serif";
   int designFontHeight_ = -11;
-  int fontHeight_ = -11;
-  BYTE charset_ = DEFAULT_CHARSET;
-  TColor fontColor_;
   int designPixelsPerInch_ = 96;
   int designTextHeight_ = 13;
   TNotifyEvent onCreate_, onDestroy_;
 
-  win::GdiObject font_;
-  mutable FontFallback fallback_;
-  int textHeight_ = 0;  // of "0" in the window font
+  FormColours colours_;
+  WindowFont font_;
   int scaleNumerator_ = 1, scaleDenominator_ = 1;
-  bool schemeColoursOnly_ = false;
   bool shown_ = false;
   bool destroying_ = false;
-  HWND focusedBeforeDeactivation_ = nullptr;
+  Keyboard keyboard_{*this, controls_};
 };
 
 }  // namespace ui

@@ -6,7 +6,7 @@
 
 #include <core/scaling.h>
 #include <ui/font_fallback.h>
-#include <ui/win32.h>
+#include <ui/font_metrics.h>
 #include <win/system.h>
 
 #include "arguments.h"

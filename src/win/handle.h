@@ -1,7 +1,7 @@
 #pragma once
-// Owners of Windows handles, so that nothing is freed by hand. Each kind's traits say what "none"
-// is and how it is closed; traits that are never used cost nothing, so a program that owns only
-// kernel handles imports nothing from user32 or gdi32 for them. Beside them, the scopes of a DC
+// Owners of Windows handles and COM interfaces, so that nothing is freed by hand. Each kind's traits
+// say what "none" is and how it is closed; traits that are never used cost nothing, so a program
+// that owns only kernel handles imports nothing from user32 or gdi32 for them. Beside them, the scopes of a DC
 // that are undone by another call than a close: a window's DC, an object selected into a DC, a
 // DC's saved state; and the scope of a held lock.
 #include <windows.h>
@@ -87,6 +87,15 @@ struct HookTraits {
   static HHOOK Invalid() { return nullptr; }
   static bool Close(HHOOK h) { return UnhookWindowsHookEx(h); }
 };
+// A COM interface, given up by its Release.
+template <typename Interface>
+struct ComTraits {
+  static Interface* Invalid() { return nullptr; }
+  static bool Close(Interface* p) {
+    p->Release();
+    return true;
+  }
+};
 
 using KernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;
 using FileHandle = UniqueHandle<HANDLE, FileHandleTraits>;
@@ -98,6 +107,8 @@ using MemoryDC = UniqueHandle<HDC, MemoryDCTraits>;
 using WindowHandle = UniqueHandle<HWND, WindowTraits>;
 using IconHandle = UniqueHandle<HICON, IconTraits>;
 using HookHandle = UniqueHandle<HHOOK, HookTraits>;
+template <typename Interface>
+using ComPointer = UniqueHandle<Interface*, ComTraits<Interface>>;
 
 // A device context of a window (or of the screen for nullptr), released at scope end: its release
 // needs the window, so it is not one of the owners above.

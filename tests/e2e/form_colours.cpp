@@ -1,10 +1,13 @@
 // The window layer and the colour scheme, in a program of its own: a form draws its picture while
-// the scheme's text stands out from it, and follows a change of scheme while it is open. The
+// the scheme's text stands out from it, and follows a change of scheme while it is open; an opaque
+// label fills behind its text with the form's colour. The
 // change is made in this process because Wine gives a running program of another process the new
 // colours only at its next start; Windows gives them to all at once.
 #include <ui/application.h>
-#include <ui/controls.h>
 #include <ui/form.h>
+#include <ui/image.h>
+#include <ui/label.h>
+#include <ui/speed_button.h>
 #include <win/handle.h>
 
 #include <gtest/gtest.h>
@@ -28,11 +31,22 @@ class TFormC : public ui::TForm {
 
 TFormC* FormC = nullptr;
 
+class TFormL : public ui::TForm {
+ public:
+  explicit TFormL(ui::TApplication& application) : TForm(application) {
+    BindField(L"Label1", Label1);
+    LoadLayout(L"TFORML");
+  }
+  ui::TLabel* Label1 = nullptr;
+};
+
+TFormL* FormL = nullptr;
+
 // A pixel of the form's client area as the screen shows it, once what is due has been drawn.
-COLORREF Drawn(POINT client) {
-  UpdateWindow(FormC->Handle());
-  RedrawWindow(FormC->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-  ClientToScreen(FormC->Handle(), &client);
+COLORREF Drawn(POINT client, HWND form = FormC->Handle()) {
+  UpdateWindow(form);
+  RedrawWindow(form, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  ClientToScreen(form, &client);
   return GetPixel(win::WindowDC(nullptr), client.x, client.y);
 }
 
@@ -56,6 +70,18 @@ TEST(FormColours, PictureGoesForASchemeWhoseTextItObscuresAndComesBackAfter) {
   EXPECT_FALSE(FormC->SchemeColoursOnly());
   EXPECT_EQ(Drawn(background), white);
   EXPECT_EQ(Drawn(buttonFrame), white);
+}
+
+TEST(FormColours, AnOpaqueLabelFillsBehindItsTextWithTheFormsColour) {
+  ui::TApplication application(GetModuleHandleW(nullptr));
+  application.CreateForm(FormL);
+  FormL->Show();
+  const COLORREF formColour = RGB(0xFF, 0x80, 0x00);  // the layout's $0080FF
+  ASSERT_NE(GetSysColor(COLOR_BTNFACE), formColour);
+  // Above the full stop, inside the label's text cell: only its background is there.
+  const core::Bounds& label = FormL->Label1->Bounds();
+  ASSERT_GT(label.height, 2);
+  EXPECT_EQ(Drawn({label.left + 1, label.top + 1}, FormL->Handle()), formColour);
 }
 
 }  // namespace

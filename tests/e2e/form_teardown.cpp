@@ -2,7 +2,7 @@
 // and its controls are still whole, so that what its window procedure meets at WM_DESTROY exists.
 // And the application's taskbar entry, which the program shows once it is idle.
 #include <ui/application.h>
-#include <ui/controls.h>
+#include <ui/edit.h>
 #include <ui/form.h>
 #include <win/handle.h>
 

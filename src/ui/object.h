@@ -1,5 +1,5 @@
 #pragma once
-// The root of our window objects and the shape of every event handler.
+// TObject, the root of our window objects, and TNotifyEvent, the shape of every event handler.
 #include <functional>
 
 namespace ui {

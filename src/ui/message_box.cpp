@@ -1,25 +1,8 @@
-#include "win32.h"
+#include "message_box.h"
 
-#include <win/system.h>
+#include <win/handle.h>
 
 namespace ui {
-
-BufferedPaint::BufferedPaint(HDC target, int width, int height)
-    : target_(target),
-      memory_(CreateCompatibleDC(target)),
-      bitmap_(CreateCompatibleBitmap(target, width, height)),
-      old_(SelectObject(memory_.get(), bitmap_.get())),
-      width_(width),
-      height_(height) {}
-
-BufferedPaint::~BufferedPaint() {
-  BitBlt(target_, 0, 0, width_, height_, memory_.get(), 0, 0, SRCCOPY);
-  SelectObject(memory_.get(), old_);
-}
-
-win::LibraryHandle LoadSystemLibrary(const wchar_t* name) {
-  return win::LibraryHandle(win::LoadSystemDll(name));
-}
 
 namespace {
 
@@ -56,20 +39,6 @@ LRESULT CALLBACK CentreMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
 int MessageBoxOnScreen(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
   const win::HookHandle centre(SetWindowsHookExW(WH_CBT, CentreMessageBoxes, nullptr, GetCurrentThreadId()));
   return MessageBoxW(owner, text, caption, type);
-}
-
-std::wstring FaceOf(HDC dc, HGDIOBJ font) {
-  wchar_t face[LF_FACESIZE] = L"";
-  win::Selected selected(dc, font);
-  GetTextFaceW(dc, LF_FACESIZE, face);
-  return face;
-}
-
-int TextHeightOf(HDC dc, HGDIOBJ font) {
-  SIZE zero{};
-  win::Selected selected(dc, font);
-  GetTextExtentPoint32W(dc, L"0", 1, &zero);
-  return zero.cy;
 }
 
 }  // namespace ui

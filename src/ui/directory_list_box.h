@@ -1,15 +1,12 @@
 #pragma once
-// The folder list and the drive box of the target folder chooser. Both are owner-drawn, with a
-// picture beside each entry, and keep each entry's text as the list's string, so that automation
-// and screen readers read what the entry shows.
-#include "controls.h"
+// The folder list of the target folder chooser: owner-drawn, a picture beside each entry, each
+// entry's text kept as the list's string so that automation and screen readers read what it shows.
+#include "control.h"
 
-#include <core/drive_entries.h>
 #include <core/folder_entries.h>
 #include <core/io_error.h>
 
 #include <string>
-#include <vector>
 
 namespace ui {
 
@@ -50,35 +47,6 @@ class TDirectoryListBox : public TControl {
   std::wstring directory_;
   core::FolderList list_;  // what the entries show; built at the first show
   int itemHeight_ = 16;
-  TNotifyEvent onChange_;
-};
-
-// The drives of the machine, one entry each, read once. At the first show only the box's own
-// drive is read, the entry the closed box shows; the others, which take the system a while each
-// (a label, a network share), when the window is first idle, or before that when the box takes
-// the focus or drops down.
-class TDriveComboBox : public TControl {
- public:
-  TDriveComboBox(TForm& owner, std::wstring name);
-  void SetProperty(const core::LayoutProperty& p) override;
-  void CreateHandle() override;
-  void Showing() override;
-  void Idle() override;
-  bool Windowless() const override { return false; }
-  LRESULT Notify(UINT msg, WPARAM wParam, LPARAM lParam) override;
-
-  // The box's drive: a lower-case letter, or 0 when the working directory had none at start
-  // and the user has chosen none since.
-  wchar_t Drive() const { return drive_; }
-
- private:
-  void CompleteEntries();
-  void FillBox();
-  void DrawItem(const DRAWITEMSTRUCT& item) const;
-
-  wchar_t drive_ = 0;
-  std::vector<core::DriveEntry> entries_;  // the box's own drive alone until complete
-  bool complete_ = false;
   TNotifyEvent onChange_;
 };
 
