@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
       refused.emplace_back(path, unpacker::WorkingFolderRefusal());
     } else {
       // Well-formed UTF-8 by now: CheckEntryName refuses anything else.
-      byFoldedName[core::WindowsNameKey(*core::WideFromUtf8(path))].push_back(path);
+      byFoldedName[core::WindowsNameKey(core::WideFromUtf8(path))].push_back(path);
     }
   }
   if (error) {

@@ -3,7 +3,6 @@
 #include "text_conversion.h"
 #include "utf8.h"
 
-#include <optional>
 
 namespace core {
 namespace {
@@ -39,9 +38,9 @@ LayoutError::LayoutError(const std::string& what, int line)
 
 Layout ParseLayout(std::string_view utf8) {
   if (utf8.size() >= 3 && utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
-  const std::optional<std::wstring> decoded = WideFromUtf8(utf8);
-  if (!decoded) throw LayoutError("the text is not UTF-8");
-  const std::wstring& text = *decoded;
+  bool wellFormed = false;
+  const std::wstring text = WideFromUtf8(utf8, &wellFormed);
+  if (!wellFormed) throw LayoutError("the text is not UTF-8");
 
   Layout layout;
   LayoutObject* current = nullptr;

@@ -14,18 +14,6 @@ void Append(std::wstring& out, char32_t code) {
   }
 }
 
-// Decodes into out; false at the first malformed sequence unless malformed ones are replaced.
-bool Decode(std::string_view utf8, bool replace, std::wstring& out) {
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    const Utf8Sequence s = Utf8SequenceAt(utf8, i);
-    if (!s.wellFormed && !replace) return false;
-    Append(out, s.code);
-    i += s.length;
-  }
-  return true;
-}
-
 }  // namespace
 
 Utf8Sequence Utf8SequenceAt(std::string_view text, size_t at) {
@@ -60,32 +48,17 @@ Utf8Sequence Utf8SequenceAt(std::string_view text, size_t at) {
   return {code, extra + 1, true};
 }
 
-bool IsUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const Utf8Sequence s = Utf8SequenceAt(text, i);
-    if (!s.wellFormed) return false;
+std::wstring WideFromUtf8(std::string_view utf8, bool* wellFormed) {
+  std::wstring out;
+  out.reserve(utf8.size());
+  bool all = true;
+  for (size_t i = 0; i < utf8.size();) {
+    const Utf8Sequence s = Utf8SequenceAt(utf8, i);
+    all = all && s.wellFormed;
+    Append(out, s.code);
     i += s.length;
   }
-  return true;
-}
-
-size_t Utf16Length(std::string_view utf8) {
-  size_t units = 0;
-  for (unsigned char c : utf8) {
-    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;  // a lead byte; four-byte ones need a pair
-  }
-  return units;
-}
-
-std::optional<std::wstring> WideFromUtf8(std::string_view utf8) {
-  std::wstring out;
-  if (!Decode(utf8, false, out)) return std::nullopt;
-  return out;
-}
-
-std::wstring WideFromUtf8Replacing(std::string_view utf8) {
-  std::wstring out;
-  Decode(utf8, true, out);
+  if (wellFormed) *wellFormed = all;
   return out;
 }
 

@@ -4,7 +4,6 @@
 // short. Callers choose what malformed bytes mean to them: a refusal (an archive's entry names, the
 // window's layout) or a replacement character (texts to show).
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,10 +29,9 @@ bool IsUtf8(std::string_view text);
 size_t Utf16Length(std::string_view utf8);
 
 // The text as wide characters (UTF-16 where wchar_t has 16 bits, as on Windows; UTF-32 where it is
-// wider); none when it is not well-formed UTF-8.
-std::optional<std::wstring> WideFromUtf8(std::string_view utf8);
-
-// The same, each malformed sequence replaced by U+FFFD.
-std::wstring WideFromUtf8Replacing(std::string_view utf8);
+// wider), each malformed sequence replaced by U+FFFD. `wellFormed`, when given, tells whether the
+// text had none: a caller that refuses malformed text checks it. (One function for both, so that
+// the program carries one decoder.)
+std::wstring WideFromUtf8(std::string_view utf8, bool* wellFormed = nullptr);
 
 }  // namespace core

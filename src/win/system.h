@@ -13,7 +13,7 @@ namespace win {
 
 // UTF-8 (as from std::exception::what) to UTF-16, bytes that are not UTF-8 as U+FFFD, as the
 // system's own conversion does; and back.
-inline std::wstring Widen(std::string_view utf8) { return core::WideFromUtf8Replacing(utf8); }
+inline std::wstring Widen(std::string_view utf8) { return core::WideFromUtf8(utf8); }
 std::string Utf8(std::wstring_view text);
 
 // The system's text for an error code, without the trailing line break; for a code the system has

@@ -43,12 +43,9 @@ TEST(Utf8, WellFormedOrNotAndWhatEachMalformedSequenceBecomes) {
     EXPECT_EQ(core::IsUtf8(c.bytes), c.wellFormed);
     std::wstring shown;
     for (char32_t code : c.shown) shown += static_cast<wchar_t>(code);  // wchar_t is 32 bits here
-    EXPECT_EQ(core::WideFromUtf8Replacing(c.bytes), shown);
-    const std::optional<std::wstring> strict = core::WideFromUtf8(c.bytes);
-    EXPECT_EQ(strict.has_value(), c.wellFormed);
-    if (strict) {
-      EXPECT_EQ(*strict, shown);
-    }
+    bool wellFormed = !c.wellFormed;
+    EXPECT_EQ(core::WideFromUtf8(c.bytes, &wellFormed), shown);
+    EXPECT_EQ(wellFormed, c.wellFormed);
   }
 }
 
