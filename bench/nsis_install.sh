@@ -46,9 +46,8 @@ if [ ! -f "$work/product.done" ]; then
   (cd /usr/share/doc && find $docs -type f -exec cp --parents -t "$product/doc" {} +)
   chmod -R u+rwX "$product"
   # What the unpacker would refuse (names Windows cannot hold, case twins) is left out.
-  c++ -std=c++17 -O2 -I src/unpackcore tools/kit_check.cpp src/unpackcore/{entry_name,messages}.cpp \
-    -o "$work/kit_check"
-  "$work/kit_check" "$product" | while IFS= read -r refused; do rm -rf "${product:?}/${refused%: *}"; done || true
+  cmake --build build/native --target kit_check >/dev/null
+  build/native/tools/kit_check "$product" | while IFS= read -r refused; do rm -rf "${product:?}/${refused%: *}"; done || true
   touch "$work/product.done"
   rm -f "$work"/kit-*/data.dat "$work/nsis.exe" "$work/xz.size"
 fi

@@ -7,9 +7,9 @@ file(GLOB_RECURSE sample_files CONFIGURE_DEPENDS ${SAMPLE_PRODUCT}/*)
 add_custom_command(OUTPUT ${SAMPLE_KIT}/setup.exe ${SAMPLE_KIT}/setup.dat ${SAMPLE_KIT}/data.dat
   COMMAND ${CMAKE_COMMAND} -E env SETUP_EXE=$<TARGET_FILE:setup> SETUP_DAT=$<TARGET_FILE:unpacker>
           bash ${PROJECT_SOURCE_DIR}/scripts/make-kit.sh ${SAMPLE_PRODUCT} ${SAMPLE_KIT}
+  # The check's rules are the unpacker's core, on which the unpacker depends already.
   DEPENDS setup unpacker ${sample_files} ${PROJECT_SOURCE_DIR}/scripts/make-kit.sh
-          ${PROJECT_SOURCE_DIR}/tools/kit_check.cpp ${PROJECT_SOURCE_DIR}/src/unpackcore/entry_name.cpp
-          ${PROJECT_SOURCE_DIR}/src/unpackcore/messages.cpp ${PROJECT_SOURCE_DIR}/src/unpackcore/progress.cpp
+          ${PROJECT_SOURCE_DIR}/tools/kit_check.cpp
   VERBATIM)
 set(SAMPLE_KIT_GZIP ${CMAKE_BINARY_DIR}/sample-kit-gzip)
 add_custom_command(OUTPUT ${SAMPLE_KIT_GZIP}/data.dat

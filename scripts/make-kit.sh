@@ -9,9 +9,9 @@
 # files give the same data.dat.
 # A product the unpacker would not install whole (links, names Windows cannot hold or that differ
 # only in letter case) is refused before anything is written, with every such path listed. The
-# check, tools/kit_check.cpp, applies the unpacker's own name rules (src/unpackcore); it is built
-# here with nothing but the system's C++ compiler into build/kit-check when missing or older than
-# its sources.
+# check, tools/kit_check.cpp, applies the unpacker's own name rules (src/unpackcore); it is the
+# native tree's target kit_check (build/native/tools/kit_check), which is configured and built here
+# through CMake when missing or older than its sources.
 # SETUP_EXE and SETUP_DAT, when set, name the two programs to copy instead (the build uses this);
 # KIT_CHECK the checker.
 set -euo pipefail
@@ -26,20 +26,17 @@ case $tree in win32|win64) ;; *) usage ;; esac
 [ -d "$product" ] || { echo "make-kit: no product folder: $product" >&2; exit 1; }
 product=$(realpath -- "$product")
 
-checker=${KIT_CHECK:-$root/build/kit-check/kit_check}
-if [ -z "${KIT_CHECK:-}" ]; then
-  rules=$root/src/unpackcore
-  stale=0
-  sources=("$root/tools/kit_check.cpp" "$rules/entry_name.cpp" "$rules/messages.cpp" "$rules/progress.cpp")
-  for source in "${sources[@]}" "$rules"/{entry_name,messages,archive,progress}.h; do
-    [ -x "$checker" ] && [ ! "$source" -nt "$checker" ] || stale=1
-  done
-  if [ "$stale" -eq 1 ]; then
-    mkdir -p -- "${checker%/*}"
-    # Built under a name of its own and moved: two kits made at once never run a half-written one.
-    c++ -std=c++17 -O2 -Wall -Wextra -I "$rules" "${sources[@]}" -o "$checker.$$"
-    mv -f -- "$checker.$$" "$checker"
-  fi
+checker=${KIT_CHECK:-}
+if [ -z "$checker" ]; then
+  native=$root/build/native
+  checker=$native/tools/kit_check
+  mkdir -p -- "$native"
+  # Two kits made at once (the two Windows trees' sample kits) build it once, one after the other.
+  exec 8>"$native/.kit_check.lock"
+  flock 8
+  [ -f "$native/CMakeCache.txt" ] || cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+  log=$(cmake --build "$native" --target kit_check 2>&1) || { echo "$log" >&2; echo "make-kit: cannot build $checker" >&2; exit 1; }
+  exec 8>&-
 fi
 status=0
 refused=$("$checker" "$product") || status=$?

@@ -14,7 +14,7 @@ scripts/build.sh
 run=$root/build/run
 kit=$run/kit
 scripts/make-kit.sh sample "$kit" win64
-helper=$root/build/win64/tests/driver/install_sample.exe
+helper=$root/build/win64/tools/driver/install_sample.exe
 [ -f "$helper" ] || { echo "run: $helper was not built" >&2; exit 1; }
 # The helper runs under the 64-bit loader (wine-run.sh) in the session that with-wine.sh prepares.
 

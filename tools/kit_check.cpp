@@ -8,38 +8,19 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
-#include <cwchar>
-#include <cwctype>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include <core/letter_case.h>
+#include <core/utf8.h>
+
 #include "entry_name.h"
 #include "messages.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The path as Windows compares names: letter case ignored. Only for well-formed UTF-8.
-std::wstring Folded(const std::string& utf8) {
-  std::wstring folded;
-  std::mbstate_t state{};
-  const char* next = utf8.data();
-  const char* end = next + utf8.size();
-  while (next < end) {
-    wchar_t c;
-    const size_t length = std::mbrtowc(&c, next, end - next, &state);
-    if (length == 0 || length > static_cast<size_t>(end - next)) break;
-    folded += static_cast<wchar_t>(std::towupper(c));
-    next += length;
-  }
-  return folded;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -56,18 +37,18 @@ int main(int argc, char** argv) {
     const std::string path = walk->path().lexically_relative(product).native();
     struct stat info;
     if (lstat(walk->path().c_str(), &info) != 0) {
-      refused.emplace_back(path, "nelze přečíst");
+      refused.emplace_back(path, unpacker::kProductUnreadable);
       continue;
     }
     // The archive would store a link as a link, which the unpacker refuses: the file never lands.
     if (S_ISLNK(info.st_mode)) {
-      refused.emplace_back(path, "symbolický odkaz se nerozbalí");
+      refused.emplace_back(path, unpacker::kProductSymbolicLink);
       continue;
     }
     if (S_ISREG(info.st_mode) && info.st_nlink > 1) {
-      refused.emplace_back(path, "pevný odkaz se nerozbalí (soubor má více jmen)");
+      refused.emplace_back(path, unpacker::kProductHardLink);
     } else if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-      refused.emplace_back(path, "není soubor ani složka");
+      refused.emplace_back(path, unpacker::kProductNotFileOrFolder);
     }
     const unpacker::EntryPath checked = unpacker::CheckEntryName(path);
     if (!checked.refusal.empty()) {
@@ -75,7 +56,8 @@ int main(int argc, char** argv) {
     } else if (checked.parts.size() == 1 && unpacker::NamesWorkingFolder(checked.parts[0], "")) {
       refused.emplace_back(path, unpacker::WorkingFolderRefusal());
     } else {
-      byFoldedName[Folded(path)].push_back(path);
+      // Well-formed UTF-8 by now: CheckEntryName refuses anything else.
+      byFoldedName[core::WindowsNameKey(core::WideFromUtf8(path))].push_back(path);
     }
   }
   if (error) {
@@ -85,7 +67,7 @@ int main(int argc, char** argv) {
   for (const auto& [folded, paths] : byFoldedName) {
     if (paths.size() < 2) continue;
     for (const std::string& path : paths) {
-      refused.emplace_back(path, "jiná položka se liší jen velikostí písmen a jedna by přepsala druhou");
+      refused.emplace_back(path, unpacker::kProductCaseTwin);
     }
   }
   std::sort(refused.begin(), refused.end());

@@ -12,9 +12,4 @@ std::wstring AppTitleFromExePath(const std::wstring& exePath) {
   return title.empty() ? title : title.front() + LowerCased(title.substr(1));
 }
 
-std::wstring WithFullStop(const std::wstring& message) {
-  if (!message.empty() && message.back() == L'.') return message;
-  return message + L'.';
-}
-
 }  // namespace core

@@ -1,5 +1,5 @@
 #pragma once
-// Texts the program derives rather than stores.
+// The application title, which the program derives from its file name rather than stores.
 #include <string>
 
 namespace core {
@@ -7,8 +7,5 @@ namespace core {
 // The application title from the executable's path: the file name without its folder and without
 // everything from its first ".", every letter after the first in lower case, the first unchanged.
 std::wstring AppTitleFromExePath(const std::wstring& exePath);
-
-// An error box's text: the failure's message with a full stop appended unless it ends in one.
-std::wstring WithFullStop(const std::wstring& message);
 
 }  // namespace core

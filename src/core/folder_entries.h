@@ -41,7 +41,7 @@ struct FolderList {
 
 // current: the working directory as the system reports it ("C:\", "C:\A\B", "\\server\share",
 // "\\server\share\A"). Subfolders named "." or "..", hidden or system ones are left out; the rest
-// are sorted by NameLess (name_order.h), which ignores case.
+// are sorted in the name order of name_order.h, which ignores case.
 FolderList BuildFolderList(std::wstring current, std::vector<Subfolder> subfolders, VolumeCase volume);
 
 // What the entry shows: its name, in lower case on a volume that neither preserves case nor is

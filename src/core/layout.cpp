@@ -1,8 +1,8 @@
 #include "layout.h"
 
-#include "text.h"
+#include "text_conversion.h"
+#include "utf8.h"
 
-#include <cstdint>
 
 namespace core {
 namespace {
@@ -36,38 +36,11 @@ LayoutError::LayoutError(const std::string& what, int line)
     : Exception(line ? L"Window layout, line " + DecimalText(line) + L": " + std::wstring(what.begin(), what.end())
                      : L"Window layout: " + std::wstring(what.begin(), what.end())) {}
 
-std::wstring WidenUtf8(std::string_view utf8) {
-  std::wstring out;
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(utf8[k]); };
-    const unsigned char lead = byte(i);
-    const int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
-                                       : (lead & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || i + extra >= utf8.size()) throw LayoutError("the text is not UTF-8");
-    std::uint32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      if ((byte(i + k) & 0xC0) != 0x80) throw LayoutError("the text is not UTF-8");
-      cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    static const std::uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < smallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-      throw LayoutError("the text is not UTF-8");
-    if (sizeof(wchar_t) == 2 && cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<wchar_t>(0xD800 + (cp >> 10));
-      out += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<wchar_t>(cp);
-    }
-    i += extra + 1;
-  }
-  return out;
-}
-
 Layout ParseLayout(std::string_view utf8) {
   if (utf8.size() >= 3 && utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
-  const std::wstring text = WidenUtf8(utf8);
+  bool wellFormed = false;
+  const std::wstring text = WideFromUtf8(utf8, &wellFormed);
+  if (!wellFormed) throw LayoutError("the text is not UTF-8");
 
   Layout layout;
   LayoutObject* current = nullptr;

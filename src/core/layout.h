@@ -50,7 +50,4 @@ int LayoutInt(const LayoutProperty& p);
 bool LayoutBool(const LayoutProperty& p);
 std::vector<unsigned char> LayoutHexBytes(const LayoutProperty& p);
 
-// UTF-8 to UTF-16 (or UTF-32 where wchar_t is wider); throws LayoutError on malformed input.
-std::wstring WidenUtf8(std::string_view utf8);
-
 }  // namespace core

@@ -1,9 +1,14 @@
 #pragma once
-// Lower-casing and comparing names without the system's locale, so the lists look and sort the same
-// on every machine and in the native tests. It covers ASCII, Latin-1 and Latin Extended-A: every
-// letter of code page 1250 (Czech, Slovak, Polish, Hungarian, ...) and of Western code page 1252.
-// Other characters are left as they are.
+// Letter case, one function per purpose, each named by what it matches:
+// - Lower-casing and comparing names without the system's locale, so the lists look and sort the
+//   same on every machine and in the native tests (LowerLetter, LowerCased, EqualIgnoringCase). It
+//   covers ASCII, Latin-1 and Latin Extended-A: every letter of code page 1250 (Czech, Slovak,
+//   Polish, Hungarian, ...) and of Western code page 1252. Other characters are left as they are.
+// - Comparing ASCII names (the unpacker's working folder, Windows' device names), byte by byte.
+// - Predicting, off Windows, which names a Windows volume holds as one (WindowsNameKey).
+// (On Windows, the program asks the system itself: win::SamePath.)
 #include <string>
+#include <string_view>
 
 namespace core {
 
@@ -15,5 +20,15 @@ std::wstring LowerCased(std::wstring text);
 
 // Equal when compared character by character in lower case.
 bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b);
+
+// Equal when compared byte by byte with A-Z as a-z; other bytes, UTF-8 ones included, must match.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// A name's key by which Windows compares names, letter case ignored: names with equal keys are
+// one file there. Each character of the Basic Multilingual Plane by its upper-case form in the C
+// library's table, for which the caller sets a UTF-8 LC_CTYPE (C.UTF-8); characters beyond it as
+// they are, since Windows' case table holds one entry per UTF-16 unit. For the kit builder's
+// check, which runs natively.
+std::wstring WindowsNameKey(std::wstring name);
 
 }  // namespace core

@@ -67,12 +67,4 @@ int CompareEqualKeyNames(const std::wstring& a, const std::wstring& b) {
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-bool NameLess(const std::wstring& a, const std::wstring& b) {
-  std::u32string ka, kb;
-  AppendNameKey(a, ka);
-  AppendNameKey(b, kb);
-  if (ka != kb) return ka < kb;
-  return CompareEqualKeyNames(a, b) < 0;
-}
-
 }  // namespace core

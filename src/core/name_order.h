@@ -15,7 +15,4 @@ void AppendNameKey(const std::wstring& name, std::u32string& keys);
 // The tie-break for names whose keys are equal: accents, then case. Negative, zero or positive.
 int CompareEqualKeyNames(const std::wstring& a, const std::wstring& b);
 
-// The whole order in one call: true when a sorts before b.
-bool NameLess(const std::wstring& a, const std::wstring& b);
-
 }  // namespace core

@@ -1,12 +1,17 @@
 #include "texts.h"
 
-#include "text.h"
+#include "text_conversion.h"
 
 namespace core {
 
 // As escapes, so that the text does not hang on the encoding the source is read in.
 const wchar_t kDriveErrorText[] = L"Neplatn\u00e9 jm\u00e9no disku";  // Neplatné jméno disku
 const wchar_t kDriveErrorCaption[] = L"Error";
+
+std::wstring WithFullStop(const std::wstring& message) {
+  if (!message.empty() && message.back() == L'.') return message;
+  return message + L'.';
+}
 
 std::wstring IoErrorText(unsigned long code) {
   switch (code) {

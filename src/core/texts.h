@@ -11,6 +11,9 @@ namespace core {
 extern const wchar_t kDriveErrorText[];
 extern const wchar_t kDriveErrorCaption[];
 
+// An error box's text: the failure's message with a full stop appended unless it ends in one.
+std::wstring WithFullStop(const std::wstring& message);
+
 // A failed request for a folder or drive by the system's error code, without a full stop (the
 // error box adds it): "File not found" for 2, ..., "I/O error 21" for a code without its own text.
 std::wstring IoErrorText(unsigned long code);

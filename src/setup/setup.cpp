@@ -6,6 +6,7 @@
 #include <win/system.h>
 
 #include <core/app_title.h>
+#include <core/texts.h>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // Before anything can load a DLL (Common Controls alone pulls in more): DLLs come from System32

@@ -2,7 +2,7 @@
 
 #include "control.h"
 
-#include <core/text.h>
+#include <core/text_conversion.h>
 
 namespace ui {
 

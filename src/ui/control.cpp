@@ -3,7 +3,7 @@
 #include "application.h"
 #include "form.h"
 
-#include <core/text.h>
+#include <core/text_conversion.h>
 
 #include <utility>
 

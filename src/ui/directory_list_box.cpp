@@ -17,16 +17,10 @@ namespace {
 
 // The full path that the request names, resolved against the working directory without moving it.
 std::wstring FullPath(const std::wstring& request) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetFullPathNameW(request.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) throw core::IoError(GetLastError());
-    if (length < full.size()) {
-      full.resize(length);
-      return full;
-    }
-    full.resize(length);
-  }
+  DWORD error = 0;
+  std::wstring full = win::FullPathName(request, error);
+  if (full.empty()) throw core::IoError(error);
+  return full;
 }
 
 // Fails the request, with the system's code, for a folder that is not there or is no folder.

@@ -5,7 +5,7 @@
 #include "form.h"
 #include "label.h"
 
-#include <core/text.h>
+#include <core/text_conversion.h>
 
 #include <utility>
 

@@ -5,7 +5,7 @@
 #include "control_classes.h"
 #include "exceptions.h"
 
-#include <core/text.h>
+#include <core/text_conversion.h>
 #include <core/texts.h>
 #include <win/system.h>
 

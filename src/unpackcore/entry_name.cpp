@@ -1,41 +1,16 @@
 #include "entry_name.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
+
+#include <core/letter_case.h>
+#include <core/utf8.h>
 
 #include "messages.h"
 
 namespace unpacker {
 
 namespace {
-
-// Decodes the UTF-8 sequence at text[i]; returns its length, or 0 when it is not well formed.
-size_t Decode(const std::string& text, size_t i, unsigned long& code) {
-  const unsigned char c = text[i];
-  size_t extra;
-  if (c < 0x80) {
-    code = c;
-    return 1;
-  } else if (c >= 0xC2 && c <= 0xDF) {
-    extra = 1, code = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    extra = 2, code = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    extra = 3, code = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + extra >= text.size()) return 0;  // the sequence is cut short
-  for (size_t k = 1; k <= extra; ++k) {
-    const unsigned char next = text[i + k];
-    if ((next & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (next & 0x3F);
-  }
-  const unsigned long least = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return extra + 1;
-}
 
 // Why Windows cannot hold the part as written, or nothing.
 std::string PartProblem(const std::string& part) {
@@ -45,61 +20,41 @@ std::string PartProblem(const std::string& part) {
   // Windows drops trailing dots and blanks, so "a." would land on "a" and ".. " on "..".
   if (part.back() == '.' || part.back() == ' ') return kRefusedTrailingDotOrBlank;
   if (IsDeviceName(part)) return kRefusedDeviceName;
-  if (Utf16Length(part) > kMaxPartUnits) return kRefusedPartTooLong;
+  if (core::Utf16Length(part) > kMaxPartUnits) return kRefusedPartTooLong;
   return {};
-}
-
-// Windows compares names without case; these names are ASCII.
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
 }
 
 }  // namespace
 
 bool NamesWorkingFolder(const std::string& firstPart, const std::string& shortName) {
-  return SameIgnoringCase(firstPart, kWorkingFolderName) || (!shortName.empty() && SameIgnoringCase(firstPart, shortName));
+  // Both names are ASCII: any case of them names the folder.
+  return core::EqualIgnoringAsciiCase(firstPart, kWorkingFolderName) ||
+         (!shortName.empty() && core::EqualIgnoringAsciiCase(firstPart, shortName));
 }
 
 bool IsDeviceName(const std::string& part) {
   std::string base = part.substr(0, part.find('.'));
   while (!base.empty() && base.back() == ' ') base.pop_back();
-  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"}) {
-    if (base == device) return true;
+    if (core::EqualIgnoringAsciiCase(base, device)) return true;
   }
-  if (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0) return false;
+  const std::string_view prefix = std::string_view(base).substr(0, 3);
+  if (!core::EqualIgnoringAsciiCase(prefix, "COM") && !core::EqualIgnoringAsciiCase(prefix, "LPT")) return false;
   const std::string number = base.substr(3);
   // A digit, or one of the superscripts Windows also counts as one: ¹ ² ³.
   return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
          number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
-bool IsUtf8(const std::string& text) {
-  unsigned long code;
-  for (size_t i = 0, length; i < text.size(); i += length) {
-    if ((length = Decode(text, i, code)) == 0) return false;
-  }
-  return true;
-}
-
-size_t Utf16Length(const std::string& utf8) {
-  size_t units = 0;
-  for (unsigned char c : utf8) {
-    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;  // a lead byte; four-byte ones need a pair
-  }
-  return units;
-}
-
 std::string Escaped(const std::string& name) {
   std::string shown;
-  unsigned long code;
   for (size_t i = 0, length; i < name.size(); i += length) {
     char escape[12];
-    if ((length = Decode(name, i, code)) == 0) {
+    const core::Utf8Sequence sequence = core::Utf8SequenceAt(name, i);
+    const unsigned long code = sequence.code;
+    length = sequence.length;
+    if (!sequence.wellFormed) {
+      // Byte by byte: each byte that is not UTF-8 shows as itself.
       std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(name[i]));
       shown += escape;
       length = 1;
@@ -116,7 +71,7 @@ std::string Escaped(const std::string& name) {
 
 EntryPath CheckEntryName(const std::string& name, size_t rootUnits) {
   EntryPath result;
-  if (!IsUtf8(name)) {
+  if (!core::IsUtf8(name)) {
     result.refusal = kRefusedNotUtf8;
     return result;
   }
@@ -142,7 +97,7 @@ EntryPath CheckEntryName(const std::string& name, size_t rootUnits) {
     }
     result.refusal = PartProblem(part);
     if (!result.refusal.empty()) break;
-    units += 1 + Utf16Length(part);
+    units += 1 + core::Utf16Length(part);
     // The terminator needs one unit more.
     if (units >= kMaxPathUnits) {
       result.refusal = kRefusedPathTooLong;

@@ -37,12 +37,6 @@ EntryPath CheckEntryName(const std::string& name, size_t rootUnits = kShortestRo
 // ("nul.txt", "COM¹"). UTF-8.
 bool IsDeviceName(const std::string& part);
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
-bool IsUtf8(const std::string& text);
-
-// The length of well-formed UTF-8 text in UTF-16 units.
-size_t Utf16Length(const std::string& utf8);
-
 // A name as it may be shown on a console: control and bidirectional formatting characters as
 // \u followed by four hex digits, bytes that are not UTF-8 as \x and two, so that a name can neither
 // move the cursor nor reorder the text around it.

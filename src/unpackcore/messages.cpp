@@ -122,6 +122,12 @@ std::string WorkingFolderRefusal() {
   return std::string("jméno patří pracovní složce rozbalování „") + kWorkingFolderName + "“";
 }
 
+const char kProductUnreadable[] = "nelze přečíst";
+const char kProductSymbolicLink[] = "symbolický odkaz se nerozbalí";
+const char kProductHardLink[] = "pevný odkaz se nerozbalí (soubor má více jmen)";
+const char kProductNotFileOrFolder[] = "není soubor ani složka";
+const char kProductCaseTwin[] = "jiná položka se liší jen velikostí písmen a jedna by přepsala druhou";
+
 std::string OtherNameRefusal(const std::string& found) {
   return "Windows ji drží jako jednu položku s dřívější „" + Escaped(found) + "“";
 }

@@ -71,6 +71,16 @@ std::string WorkingFolderRefusal();
 // The entry reaches what an earlier entry, `found`, already reached under another name.
 std::string OtherNameRefusal(const std::string& found);
 
+// ---- Why a product's path would not install, as the kit builder's check (tools/kit_check.cpp)
+// finds before the archive is made: the file itself, not its name, is what the unpacker refuses.
+
+extern const char kProductUnreadable[];
+extern const char kProductSymbolicLink[];
+extern const char kProductHardLink[];
+extern const char kProductNotFileOrFolder[];
+// Another path differs only in letter case, and one would overwrite the other.
+extern const char kProductCaseTwin[];
+
 // ---- Failures of the Windows side: `what`, the path and the system's reason, as a sentence.
 
 std::string FileFailure(const std::string& what, const std::string& path, const std::string& reason);

@@ -122,12 +122,9 @@ win::FileHandle OpenItself(const std::wstring& path, DWORD access, DWORD share) 
 
 TargetFolder::TargetFolder(const std::wstring& target) : shown_(target) {
   if (shown_.back() != L'\\' && shown_.back() != L'/') shown_ += L'\\';
-  const DWORD length = GetFullPathNameW(target.c_str(), 0, nullptr, nullptr);
-  std::wstring full(length, L'\0');
-  if (!length || !GetFullPathNameW(target.c_str(), length, &full[0], nullptr)) {
-    throw WriteFailure(kCannotUseTarget, target, GetLastError());
-  }
-  full.resize(full.find(L'\0'));
+  DWORD error = 0;
+  const std::wstring full = win::FullPathName(target, error);
+  if (full.empty()) throw WriteFailure(kCannotUseTarget, target, error);
   if (full.compare(0, 4, L"\\\\?\\") == 0 || full.compare(0, 4, L"\\\\.\\") == 0) {
     root_ = L"\\\\?\\" + full.substr(4);  // a device path names the same place
   } else if (full.compare(0, 2, L"\\\\") == 0) {

@@ -47,7 +47,8 @@ struct KernelHandleTraits {
   static HANDLE Invalid() { return nullptr; }
   static bool Close(HANDLE h) { return CloseHandle(h); }
 };
-// Those whose makers give INVALID_HANDLE_VALUE for none: CreateFileW, CreateToolhelp32Snapshot.
+// Those whose makers give INVALID_HANDLE_VALUE for none: CreateFileW (and CreateToolhelp32Snapshot,
+// which neither program calls: the window driver, tools/driver, names its owner).
 struct FileHandleTraits {
   static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
   static bool Close(HANDLE h) { return CloseHandle(h); }
@@ -98,7 +99,6 @@ struct ComTraits {
 
 using KernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;
 using FileHandle = UniqueHandle<HANDLE, FileHandleTraits>;
-using SnapshotHandle = FileHandle;  // CreateToolhelp32Snapshot's
 using FindHandle = UniqueHandle<HANDLE, FindHandleTraits>;
 using RegistryKey = UniqueHandle<HKEY, RegistryKeyTraits>;
 using LibraryHandle = UniqueHandle<HMODULE, LibraryTraits>;

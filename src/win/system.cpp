@@ -1,18 +1,10 @@
 #include "system.h"
 
-#include <core/text.h>
+#include <core/text_conversion.h>
 
 #include <vector>
 
 namespace win {
-
-std::wstring Widen(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int size = static_cast<int>(utf8.size());
-  std::wstring text(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, text.data(), static_cast<int>(text.size()));
-  return text;
-}
 
 std::string Utf8(std::wstring_view text) {
   if (text.empty()) return {};
@@ -41,6 +33,22 @@ std::wstring WorkingDirectory() {
     if (length == 0) return L"";
     if (length < size) return std::wstring(buffer.data(), length);
     size = length + 1;  // grown since the last call: ask again with the size it needs
+  }
+}
+
+std::wstring FullPathName(const std::wstring& path, DWORD& error) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) {
+      error = GetLastError();
+      return {};
+    }
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length);  // too small: the length it needs, terminator included
   }
 }
 

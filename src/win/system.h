@@ -3,21 +3,29 @@
 // UTF-16, the system's error texts, and paths the system hands out in buffers of unknown size.
 #include <windows.h>
 
+#include <core/texts.h>
+#include <core/utf8.h>
+
 #include <string>
 #include <string_view>
 
 namespace win {
 
-// UTF-8 (as from std::exception::what) to UTF-16, and back.
-std::wstring Widen(std::string_view utf8);
+// UTF-8 (as from std::exception::what) to UTF-16, bytes that are not UTF-8 as U+FFFD, as the
+// system's own conversion does; and back.
+inline std::wstring Widen(std::string_view utf8) { return core::WideFromUtf8(utf8); }
 std::string Utf8(std::wstring_view text);
 
 // The system's text for an error code, without the trailing line break; for a code the system has
-// no text for, unknown followed by the number.
-std::wstring SystemErrorText(DWORD code, std::wstring_view unknown = L"Error ");
+// no text for, unknown followed by the number (setup's text by default; the unpacker has its own).
+std::wstring SystemErrorText(DWORD code, std::wstring_view unknown = core::kUnknownSystemError);
 
 // The working directory, whatever its length; empty when the system cannot tell it.
 std::wstring WorkingDirectory();
+
+// The full path Windows makes of a path (relative parts, "." and "..", a drive's current folder),
+// whatever its length; empty when it cannot make one, with the system's code in `error`.
+std::wstring FullPathName(const std::wstring& path, DWORD& error);
 
 // The module's file name, whatever its length.
 std::wstring ModuleFileName(HMODULE module);

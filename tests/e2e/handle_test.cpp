@@ -1,6 +1,6 @@
 // The owners of handles against the system itself: what each maker gives when it fails is the
 // owner's "none", and a handle is closed once, by its last owner, with the system's answer.
-#include <win/handle.h>
+#include "driver.h"
 
 #include <gtest/gtest.h>
 

@@ -22,10 +22,4 @@ TEST(AppTitle, FromTheExecutableName) {
   for (const auto& [path, title] : cases) EXPECT_EQ(core::AppTitleFromExePath(path), title) << path;
 }
 
-TEST(AppTitle, FullStopAppendedOnce) {
-  EXPECT_EQ(core::WithFullStop(L"File not found"), L"File not found.");
-  EXPECT_EQ(core::WithFullStop(L"Done."), L"Done.");
-  EXPECT_EQ(core::WithFullStop(L""), L".");
-}
-
 }  // namespace

@@ -1,5 +1,4 @@
 #include "io_error.h"
-#include "app_title.h"
 #include "texts.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +15,12 @@ TEST(IoError, TextByTheSystemsErrorCode) {
       {21, L"I/O error 21"},            {102, L"I/O error 102"},   {1234567, L"I/O error 1234567"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(core::IoErrorText(code), text) << code;
+}
+
+TEST(ErrorBox, FullStopAppendedOnce) {
+  EXPECT_EQ(core::WithFullStop(L"File not found"), L"File not found.");
+  EXPECT_EQ(core::WithFullStop(L"Done."), L"Done.");
+  EXPECT_EQ(core::WithFullStop(L""), L".");
 }
 
 TEST(IoError, TheFailureCarriesItsCodeAndItsTextForTheErrorBox) {

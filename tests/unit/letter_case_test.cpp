@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,33 @@ TEST(LetterCase, EqualIgnoringCase) {
   EXPECT_FALSE(core::EqualIgnoringCase(L"abc", L"abd"));
   EXPECT_FALSE(core::EqualIgnoringCase(L"a", L"ab"));
   EXPECT_FALSE(core::EqualIgnoringCase(L"c", L"\u010d"));  // c and č are different letters
+}
+
+// ASCII names (the unpacker's working folder, device names) in any case; UTF-8 bytes only as
+// themselves, so that no byte of a longer letter folds into another.
+TEST(LetterCase, EqualIgnoringAsciiCase) {
+  EXPECT_TRUE(core::EqualIgnoringAsciiCase("~ROZBALOVANI.TMP", "~rozbalovani.tmp"));
+  EXPECT_TRUE(core::EqualIgnoringAsciiCase("", ""));
+  EXPECT_FALSE(core::EqualIgnoringAsciiCase("con", "con "));
+  EXPECT_FALSE(core::EqualIgnoringAsciiCase("@[`{", "`{@["));                   // not letters
+  EXPECT_FALSE(core::EqualIgnoringAsciiCase("\xC4\x8C", "\xC4\x8D"));           // Č and č
+  EXPECT_FALSE(core::EqualIgnoringAsciiCase("\xC8", "\xE8"));                   // bytes, not Latin-1
+}
+
+// Names Windows holds as one file, as the kit builder predicts them natively: every script's
+// letters of the BMP in either case, none beyond it (Windows' case table is per UTF-16 unit).
+TEST(LetterCase, WindowsNameKey) {
+  const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  const auto same = [](const std::wstring& a, const std::wstring& b) {
+    return core::WindowsNameKey(a) == core::WindowsNameKey(b);
+  };
+  EXPECT_TRUE(same(L"README.txt", L"readme.TXT"));
+  EXPECT_TRUE(same(L"\u010cT\u011aTE", L"\u010dt\u011bte"));          // ČTĚTE, čtěte
+  EXPECT_TRUE(same(L"\u0416\u0443\u043a", L"\u0436\u0423\u041a"));  // Жук, жУК
+  EXPECT_FALSE(same(L"c", L"\u010d"));
+  EXPECT_FALSE(same(L"\U00010400", L"\U00010428"));                  // Deseret's capital and small long i
+  std::setlocale(LC_CTYPE, previous.c_str());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "name_order.h"
+#include "folder_entries.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,16 @@
 #include <vector>
 
 namespace {
+
+// The names in the order the folder list shows them as subfolders of a root.
+std::vector<std::wstring> InFolderListOrder(const std::vector<std::wstring>& names) {
+  std::vector<core::Subfolder> subfolders;
+  for (const std::wstring& name : names) subfolders.push_back({name});
+  const core::FolderList list = core::BuildFolderList(L"C:\\", std::move(subfolders), core::VolumeCase{});
+  std::vector<std::wstring> sorted;
+  for (size_t i = 1; i < list.entries.size(); ++i) sorted.push_back(list.entries[i].name);
+  return sorted;
+}
 
 struct OrderCase {
   const char* what;
@@ -19,10 +30,9 @@ TEST_P(NameOrder, SortsAnyShuffleIntoTheSameOrder) {
   const std::vector<std::wstring>& sorted = GetParam().sorted;
   for (std::vector<std::wstring> names : {sorted, std::vector<std::wstring>(sorted.rbegin(), sorted.rend())}) {
     std::rotate(names.begin(), names.begin() + names.size() / 3, names.end());
-    std::sort(names.begin(), names.end(), core::NameLess);
-    EXPECT_EQ(names, sorted) << GetParam().what;
+    EXPECT_EQ(InFolderListOrder(names), sorted) << GetParam().what;
   }
-  for (size_t i = 0; i < sorted.size(); ++i) EXPECT_FALSE(core::NameLess(sorted[i], sorted[i]));
+  for (const std::wstring& name : sorted) EXPECT_EQ(core::CompareEqualKeyNames(name, name), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

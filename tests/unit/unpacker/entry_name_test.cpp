@@ -59,31 +59,6 @@ TEST(EntryName, RefusesNamesThatLeaveTheTargetOrThatWindowsWouldRead) {
   }
 }
 
-TEST(EntryName, ChecksUtf8Strictly) {
-  const struct {
-    std::string text;
-    bool valid;
-  } cases[] = {
-      {"", true},
-      {"plain", true},
-      {"\xC4\x8D" "a", true},                  // č
-      {"\xE2\x80\x9E", true},                  // „
-      {"\xF4\x8F\xBF\xBF", true},              // U+10FFFF
-      {"\xC4", false},                         // cut short
-      {"\xE2\x80", false},
-      {"\xC0\xAF", false},                     // overlong "/"
-      {"\xE0\x80\xAF", false},
-      {"\xED\xA0\x80", false},                 // a surrogate
-      {"\xF4\x90\x80\x80", false},             // above U+10FFFF
-      {"\x80", false},
-      {"a\xC4" "b", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.text));
-    EXPECT_EQ(unpacker::IsUtf8(c.text), c.valid);
-  }
-}
-
 // The whole path, with the target's root and its terminator, fits in 32,767 UTF-16 units.
 TEST(EntryName, CapsTheWholePathBelowTheTarget) {
   std::string name;
@@ -109,6 +84,7 @@ TEST(EntryName, EscapesWhatCouldSpoofTheConsole) {
       {"a\xE2\x81\xA6" "b", "a\\u2066b"},                   // left-to-right isolate
       {"a\xC2\x85" "b", "a\\u0085b"},                        // a C1 control
       {"latin2-\xE8" "ast", "latin2-\\xE8ast"},               // not UTF-8
+      {"cut-\xE2\x82" "A", "cut-\\xE2\\x82A"},              // cut short: every byte shown
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);

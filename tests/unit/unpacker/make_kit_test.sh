@@ -68,31 +68,25 @@ for compression in --zstd:'' -z:--gzip; do
   [ "$(cat "$work/-kit/setup.dat")" = dat ] || fail "-product: setup.dat not copied"
 done
 
-# A checkout of its own, with no build tree and no cmake to be had: the kit builder builds its
-# checker with the compiler alone, once, and refuses and accepts as above.
-checkout=$work/checkout
-mkdir -p "$checkout/scripts" "$checkout/tools" "$checkout/src/unpackcore" "$work/bin"
-cp "$make_kit" "$checkout/scripts/"
-cp "$root/tools/kit_check.cpp" "$checkout/tools/"
-cp "$root"/src/unpackcore/{entry_name,messages}.{cpp,h} "$root"/src/unpackcore/archive.h "$root"/src/unpackcore/progress.{cpp,h} \
-  "$checkout/src/unpackcore/"
-printf '#!/bin/sh\necho "cmake was run" >&2\nexit 99\n' >"$work/bin/cmake"
+# Without KIT_CHECK, the kit builder takes its checker from the native tree, through CMake's target
+# kit_check (the one this test was given), and refuses and accepts as above.
+mkdir -p "$work/bin"
+real_cmake=$(command -v cmake)
+printf '#!/bin/sh\necho "$*" >>"%s"\nexec "%s" "$@"\n' "$work/cmake.log" "$real_cmake" >"$work/bin/cmake"
 chmod +x "$work/bin/cmake"
 rm -rf "$work/product" "$work/kit"
 mkdir -p "$work/product"
 touch "$work/product/ok.txt" "$work/product/aux.h"
 status=0
-output=$(env -u KIT_CHECK PATH="$work/bin:$PATH" bash "$checkout/scripts/make-kit.sh" "$work/product" "$work/kit" 2>&1) ||
-  status=$?
-[ "$status" -eq 1 ] && grep -q '^  aux\.h: ' <<<"$output" || fail "own checkout: aux.h not refused ($status): $output"
-built=$checkout/build/kit-check/kit_check
-[ -x "$built" ] || fail "own checkout: no checker in $built"
-before=$(stat -c %Y.%i "$built" 2>/dev/null || true)
+output=$(env -u KIT_CHECK PATH="$work/bin:$PATH" bash "$make_kit" "$work/product" "$work/kit" 2>&1) || status=$?
+[ "$status" -eq 1 ] && grep -q '^  aux\.h: ' <<<"$output" || fail "through CMake: aux.h not refused ($status): $output"
+grep -q -- "--build $root/build/native --target kit_check" "$work/cmake.log" 2>/dev/null ||
+  fail "through CMake: the checker was not built as the native tree's target: $(cat "$work/cmake.log" 2>/dev/null)"
+[ "$root/build/native/tools/kit_check" -ef "$kit_check" ] || fail "through CMake: $kit_check is not build/native's"
 rm "$work/product/aux.h"
-env -u KIT_CHECK PATH="$work/bin:$PATH" bash "$checkout/scripts/make-kit.sh" "$work/product" "$work/kit" >/dev/null 2>&1 ||
-  fail "own checkout: a sound product was refused"
-[ -f "$work/kit/data.dat" ] || fail "own checkout: no data.dat"
-[ "$(stat -c %Y.%i "$built" 2>/dev/null || true)" = "$before" ] || fail "own checkout: the checker was built again"
+env -u KIT_CHECK PATH="$work/bin:$PATH" bash "$make_kit" "$work/product" "$work/kit" >/dev/null 2>&1 ||
+  fail "through CMake: a sound product was refused"
+[ -f "$work/kit/data.dat" ] || fail "through CMake: no data.dat"
 
 [ "$failed" -eq 0 ] && echo "make-kit: every refused product refused, the accepted one accepted"
 exit "$failed"

@@ -1,5 +1,5 @@
 #pragma once
-// Small conversions for the texts of failures.
+// Numbers and names turned into the texts of failures. (UTF-8 is utf8.h's.)
 #include <string>
 
 namespace core {

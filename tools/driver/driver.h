@@ -1,7 +1,8 @@
 #pragma once
-// Driving a program's windows from a test as a user would: start it, find its window, click, type,
-// read texts and pixels, answer its message boxes, wait for its end. Runs under Wine in the same
-// prefix and desktop as the program. Failures throw std::runtime_error with a readable message.
+// Driving a program's windows as a user would, for the end-to-end tests and the run command's
+// helper: start it, find its window, click, type, read texts and pixels, answer its message boxes,
+// wait for its end. Runs under Wine in the same prefix and desktop as the program. Failures throw
+// std::runtime_error with a readable message.
 #include <windows.h>
 
 #include <win/folders.h>
@@ -15,6 +16,12 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace win {
+// CreateToolhelp32Snapshot's handles, which the driver and the tests take and neither program does;
+// owned beside the others of win/handle.h.
+using SnapshotHandle = FileHandle;
+}  // namespace win
 
 namespace e2e {
 
