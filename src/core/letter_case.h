@@ -6,7 +6,8 @@
 //   Polish, Hungarian, ...) and of Western code page 1252. Other characters are left as they are.
 // - Comparing ASCII names (the unpacker's working folder, Windows' device names), byte by byte.
 // - Predicting, off Windows, which names a Windows volume holds as one (WindowsNameKey).
-// (On Windows, the program asks the system itself: win::SamePath.)
+// (On Windows, the program asks the system itself: win::SamePath for names on a volume, and
+// CharUpperW for an accelerator's letter, ui/keyboard.cpp.)
 #include <string>
 #include <string_view>
 

@@ -5,6 +5,7 @@
 #include "control_classes.h"
 #include "exceptions.h"
 
+#include <core/letter_case.h>
 #include <core/text_conversion.h>
 #include <core/texts.h>
 #include <win/system.h>
@@ -13,15 +14,6 @@
 #include <utility>
 
 namespace ui {
-
-namespace {
-
-std::wstring Upper(std::wstring text) {
-  CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
-  return text;
-}
-
-}  // namespace
 
 TForm::TForm(TApplication& application) : application_(application) {}
 
@@ -43,7 +35,7 @@ void TForm::LoadLayout(const wchar_t* resourceName) {
 
   const core::Layout layout =
       core::ParseLayout(std::string_view(data, SizeofResource(application_.Instance(), found)));
-  if (Upper(layout.form.className) != Upper(resource)) throw core::LayoutError("it describes another window class");
+  if (!core::EqualIgnoringCase(layout.form.className, resource)) throw core::LayoutError("it describes another window class");
   ApplyFormSettings(layout.form);
   const bool standIn = font_.Make(fontName_, designFontHeight_, designPixelsPerInch_, designTextHeight_);
 

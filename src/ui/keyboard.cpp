@@ -9,6 +9,16 @@
 
 namespace ui {
 
+namespace {
+
+// A letter as an accelerator matches it: upper case by the system's own table, as Windows matches
+// the menus' and dialogs' accelerators, for letters of any script.
+wchar_t KeyLetter(wchar_t c) {
+  return static_cast<wchar_t>(reinterpret_cast<UINT_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<UINT_PTR>(c)))));
+}
+
+}  // namespace
+
 std::vector<TControl*> Keyboard::TabOrder() const {
   // By TabOrder, equals in the order made: each moved back past those of a higher order. A form
   // has a few controls, and this weighs far less in the program than std::stable_sort.
@@ -53,8 +63,7 @@ bool Keyboard::PreTranslateMessage(const MSG& msg) {
     return true;
   }
   if (msg.message == WM_SYSCHAR && msg.wParam != L' ') {
-    const wchar_t typed = static_cast<wchar_t>(
-        reinterpret_cast<UINT_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<UINT_PTR>(msg.wParam)))));
+    const wchar_t typed = KeyLetter(static_cast<wchar_t>(msg.wParam));
     for (const auto& control : controls_) {
       auto* button = dynamic_cast<TSpeedButton*>(control.get());
       if (button && AcceleratorOf(button->Caption()) == typed && IsWindowEnabled(button->Handle())) {
@@ -87,8 +96,7 @@ wchar_t AcceleratorOf(const std::wstring& caption) {
   for (size_t i = 0; i + 1 < caption.size(); ++i) {
     if (caption[i] != L'&') continue;
     if (caption[i + 1] != L'&')
-      return static_cast<wchar_t>(reinterpret_cast<UINT_PTR>(
-          CharUpperW(reinterpret_cast<LPWSTR>(static_cast<UINT_PTR>(caption[i + 1])))));
+      return KeyLetter(caption[i + 1]);
     ++i;  // "&&" is a literal ampersand
   }
   return 0;
