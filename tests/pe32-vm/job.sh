@@ -80,16 +80,31 @@ case $MODE in
     cd "$REPO" || exit 1
     rm -rf "$sessions"
     mkdir -p "$sessions"
-    # The second session on a copy of the prefix, made while the first session starts, on a disk
-    # of its own (run.sh's scratch disk), so that each session's tests have the room they had alone.
-    second=/var/lib/pe32-wine-2
-    mkdir -p "$second"
-    mount /dev/vdb "$second" || echo "pe32-vm: no scratch disk: the second session shares the system's disk"
+    # Each session on a copy of the image's prefix on a disk of its own (run.sh's scratch disks), so
+    # that each has the room of a whole disk: some tests write a gigabyte or more to C:, and the
+    # image's disk has about that much free. The copies are made while the other session starts; a
+    # session without its disk uses the image's prefix (the first) or shares the system's disk.
+    image_prefix=$WITH_WINE_DIR/prefix
+    on_own_disk() { # device folder: the session's folder, mounted with a copy of the prefix
+      mkdir -p "$2" && mount "$1" "$2" && cp -a "$image_prefix" "$2/prefix"
+    }
+    free_mb() { df -Pm "$1" | awk 'NR == 2 { print $4 }'; }
     (
-      cp -a "$WITH_WINE_DIR/prefix" "$second/prefix" \
+      second=/var/lib/pe32-wine-2
+      on_own_disk /dev/vdb "$second" \
+        || { echo "pe32-vm: no scratch disk: the second session shares the system's disk" >&2; \
+             rm -rf "$second/prefix"; cp -a "$image_prefix" "$second/prefix"; } \
+        && echo "pe32-vm: the second session's C: has $(free_mb "$second") MB free" >&2 \
         && WITH_WINE_DIR=$second tests/e2e/with-wine.sh /bin/bash /job/job.sh --hold-session
       touch "$sessions/2.ended"
     ) >/job/session-2.log 2>&1 &
+    first=/var/lib/pe32-wine-1
+    if on_own_disk /dev/vdc "$first"; then
+      export WITH_WINE_DIR=$first
+    else
+      echo "pe32-vm: no scratch disk for the first session: its tests share the system's disk"
+    fi
+    echo "pe32-vm: the first session's C: has $(free_mb "$WITH_WINE_DIR") MB free"
     tests/e2e/with-wine.sh /bin/bash /job/job.sh --in-session >/job/ctest.log 2>&1
     status=$?
     touch "$sessions/over"

@@ -59,7 +59,7 @@ stop_qemu() {
 cleanup() {
   stop_qemu
   [ -z "$job" ] || rm -rf "$job"
-  [ -z "$scratch" ] || rm -f "$scratch"
+  [ -z "$scratch" ] || rm -f $scratch  # the scratch disks' files, by word
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -123,13 +123,18 @@ boot() { # writable(0|1) jobdir mode [ctest args...]
   local drive="file=$image/root.img,format=raw,if=virtio" scratch_drive=()
   ((writable)) || drive+=",snapshot=on"
   if ((!writable)); then
-    # The second Wine session's disk (its prefix and what its tests make) beside the image's own
-    # room, which the first session's tests need whole: an empty file system, sparse on the host.
-    scratch=$cache/scratch-$$.img
-    rm -f "$scratch"
-    { truncate -s 8G "$scratch" && PATH=/usr/sbin:/sbin:$PATH mkfs.ext4 -q -F -L pe32-scratch "$scratch"; } \
-      || fail "cannot make the VM's scratch disk in $cache"
-    scratch_drive=(-drive "file=$scratch,format=raw,if=virtio")
+    # Each Wine session's disk (its prefix and what its tests make), since the image's disk has about
+    # a gigabyte free: empty file systems, sparse on the host. /dev/vdb is the second session's,
+    # /dev/vdc the first's.
+    local disk
+    for disk in 2 1; do
+      scratch+=" $cache/scratch-$$-$disk.img"
+      rm -f "$cache/scratch-$$-$disk.img"
+      { truncate -s 8G "$cache/scratch-$$-$disk.img" \
+          && PATH=/usr/sbin:/sbin:$PATH mkfs.ext4 -q -F -L "pe32-scratch-$disk" "$cache/scratch-$$-$disk.img"; } \
+        || fail "cannot make the VM's scratch disks in $cache"
+      scratch_drive+=(-drive "file=$cache/scratch-$$-$disk.img,format=raw,if=virtio")
+    done
   fi
   while :; do
     rm -f "$job/console.log" "$job/booted" "$job/status" "$job/job.log"
