@@ -3,7 +3,6 @@
 #include "text_conversion.h"
 #include "utf8.h"
 
-
 namespace core {
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 // Owners of Windows handles and COM interfaces, so that nothing is freed by hand. Each kind's traits
 // say what "none" is and how it is closed; traits that are never used cost nothing, so a program
-// that owns only kernel handles imports nothing from user32 or gdi32 for them. Beside them, the scopes of a DC
-// that are undone by another call than a close: a window's DC, an object selected into a DC, a
-// DC's saved state; and the scope of a held lock.
+// that owns only kernel handles imports nothing from user32 or gdi32 for them. Beside them, the
+// scopes of a DC that are undone by another call than a close: a window's DC, an object selected
+// into a DC, a DC's saved state; and the scope of a held lock.
 #include <windows.h>
 
 #include <utility>
