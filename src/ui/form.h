@@ -63,7 +63,6 @@ class TForm : public TObject {
   win::GdiObject CreateWindowFont(int weight) const { return font_.Create(weight); }
   // The form's colours: background, text, and whether only the scheme's colours are used.
   const FormColours& Colours() const { return colours_; }
-  bool SchemeColoursOnly() const { return colours_.SchemeColoursOnly(); }
   // Paints the form's background and the windowless controls stacked below `upTo` into `dc`,
   // whose origin is the client point `origin`: windowed controls use it to look transparent.
   void PaintBackground(HDC dc, POINT origin, const TControl* upTo) const;

@@ -57,17 +57,17 @@ TEST(FormColours, PictureGoesForASchemeWhoseTextItObscuresAndComesBackAfter) {
   const POINT background{2, 38}, buttonFrame{60, 25};
   const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
   ASSERT_NE(GetSysColor(COLOR_WINDOWTEXT), white) << "the session's scheme is not the usual one";
-  EXPECT_FALSE(FormC->SchemeColoursOnly());
+  EXPECT_FALSE(FormC->Colours().SchemeColoursOnly());
   EXPECT_EQ(Drawn(background), white);
   EXPECT_EQ(Drawn(buttonFrame), white) << "a flat button at rest has no frame";
   {
     const e2e::ColourScheme scheme(e2e::HighContrastBlack());
-    EXPECT_TRUE(FormC->SchemeColoursOnly());
+    EXPECT_TRUE(FormC->Colours().SchemeColoursOnly());
     EXPECT_EQ(Drawn(background), black);
     EXPECT_EQ(Drawn(buttonFrame), white) << "at rest the button is framed in the text colour";
   }
   // Back to the usual scheme, whose dark text stands out from the picture.
-  EXPECT_FALSE(FormC->SchemeColoursOnly());
+  EXPECT_FALSE(FormC->Colours().SchemeColoursOnly());
   EXPECT_EQ(Drawn(background), white);
   EXPECT_EQ(Drawn(buttonFrame), white);
 }

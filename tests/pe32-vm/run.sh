@@ -50,7 +50,7 @@ if ((!image_only)) && [ ! -f "$root/build/win32/tests/e2e/e2e_tests.exe" ]; then
   fail "build/win32 has no e2e_tests.exe: run scripts/build.sh first"
 fi
 
-qemu='' tail_pid='' job='' scratch=''
+qemu='' tail_pid='' job='' scratch=()
 stop_qemu() {
   [ -z "$qemu" ] || { kill "$qemu" 2>/dev/null || true; wait "$qemu" 2>/dev/null || true; }
   [ -z "$tail_pid" ] || wait "$tail_pid" 2>/dev/null || true
@@ -59,7 +59,7 @@ stop_qemu() {
 cleanup() {
   stop_qemu
   [ -z "$job" ] || rm -rf "$job"
-  [ -z "$scratch" ] || rm -f $scratch  # the scratch disks' files, by word
+  ((${#scratch[@]} == 0)) || rm -f "${scratch[@]}"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -126,14 +126,14 @@ boot() { # writable(0|1) jobdir mode [ctest args...]
     # Each Wine session's disk (its prefix and what its tests make), since the image's disk has about
     # a gigabyte free: empty file systems, sparse on the host. /dev/vdb is the second session's,
     # /dev/vdc the first's.
-    local disk
-    for disk in 2 1; do
-      scratch+=" $cache/scratch-$$-$disk.img"
-      rm -f "$cache/scratch-$$-$disk.img"
-      { truncate -s 8G "$cache/scratch-$$-$disk.img" \
-          && PATH=/usr/sbin:/sbin:$PATH mkfs.ext4 -q -F -L "pe32-scratch-$disk" "$cache/scratch-$$-$disk.img"; } \
+    local session disk
+    for session in 2 1; do
+      disk=$cache/scratch-$$-$session.img
+      scratch+=("$disk")
+      rm -f "$disk"
+      { truncate -s 8G "$disk" && PATH=/usr/sbin:/sbin:$PATH mkfs.ext4 -q -F -L "pe32-scratch-$session" "$disk"; } \
         || fail "cannot make the VM's scratch disks in $cache"
-      scratch_drive+=(-drive "file=$cache/scratch-$$-$disk.img,format=raw,if=virtio")
+      scratch_drive+=(-drive "file=$disk,format=raw,if=virtio")
     done
   fi
   while :; do
