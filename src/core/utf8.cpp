@@ -4,14 +4,31 @@ namespace core {
 
 namespace {
 
-void Append(std::wstring& out, char32_t code) {
-  if (sizeof(wchar_t) == 2 && code >= 0x10000) {
+template <typename String>
+void Append(String& out, char32_t code) {
+  using Unit = typename String::value_type;
+  if (sizeof(Unit) == 2 && code >= 0x10000) {
     code -= 0x10000;
-    out += static_cast<wchar_t>(0xD800 + (code >> 10));
-    out += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
+    out += static_cast<Unit>(0xD800 + (code >> 10));
+    out += static_cast<Unit>(0xDC00 + (code & 0x3FF));
   } else {
-    out += static_cast<wchar_t>(code);
+    out += static_cast<Unit>(code);
   }
+}
+
+template <typename String>
+String Decoded(std::string_view utf8, bool* wellFormed) {
+  String out;
+  out.reserve(utf8.size());
+  bool all = true;
+  for (size_t i = 0; i < utf8.size();) {
+    const Utf8Sequence s = Utf8SequenceAt(utf8, i);
+    all = all && s.wellFormed;
+    Append(out, s.code);
+    i += s.length;
+  }
+  if (wellFormed) *wellFormed = all;
+  return out;
 }
 
 }  // namespace
@@ -48,17 +65,36 @@ Utf8Sequence Utf8SequenceAt(std::string_view text, size_t at) {
   return {code, extra + 1, true};
 }
 
-std::wstring WideFromUtf8(std::string_view utf8, bool* wellFormed) {
-  std::wstring out;
-  out.reserve(utf8.size());
-  bool all = true;
-  for (size_t i = 0; i < utf8.size();) {
-    const Utf8Sequence s = Utf8SequenceAt(utf8, i);
-    all = all && s.wellFormed;
-    Append(out, s.code);
-    i += s.length;
+std::wstring WideFromUtf8(std::string_view utf8, bool* wellFormed) { return Decoded<std::wstring>(utf8, wellFormed); }
+
+std::u16string Utf16FromUtf8(std::string_view utf8) { return Decoded<std::u16string>(utf8, nullptr); }
+
+std::string Utf8FromUtf16(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t code = text[i];
+    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (code >= 0xD800 && code <= 0xDFFF) {
+      code = kReplacementCharacter;
+    }
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
   }
-  if (wellFormed) *wellFormed = all;
   return out;
 }
 

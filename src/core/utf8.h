@@ -34,4 +34,9 @@ size_t Utf16Length(std::string_view utf8);
 // the program carries one decoder.)
 std::wstring WideFromUtf8(std::string_view utf8, bool* wellFormed = nullptr);
 
+// UTF-16 on every platform, as Windows takes names: the unpacker's portable core keeps an entry's
+// names so, converted once. Malformed bytes as U+FFFD; an unpaired surrogate back as U+FFFD.
+std::u16string Utf16FromUtf8(std::string_view utf8);
+std::string Utf8FromUtf16(std::u16string_view text);
+
 }  // namespace core

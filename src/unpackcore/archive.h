@@ -13,7 +13,7 @@ namespace unpacker {
 // code, when the system gave one, chooses the advice that follows it.
 class Failure : public std::runtime_error {
  public:
-  enum class Kind { Truncated, Corrupt, Read, Write, NoRoom, Interrupted };
+  enum class Kind { Truncated, Corrupt, Read, Write, NoRoom, Interrupted, Tampered };
   Failure(Kind kind, const std::string& message, uint32_t systemCode = 0)
       : std::runtime_error(message), kind_(kind), systemCode_(systemCode) {}
   Kind kind() const { return kind_; }

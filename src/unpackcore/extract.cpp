@@ -4,7 +4,6 @@
 
 #include "entry_name.h"
 #include "messages.h"
-#include "room.h"
 
 namespace unpacker {
 
@@ -24,26 +23,25 @@ std::string Refusal(const Entry& entry, const EntryPath& path) {
 
 class Extraction {
  public:
-  Extraction(Archive& archive, Output& output, Reporter& reporter)
-      : archive_(archive), output_(output), reporter_(reporter), room_(output.ClusterSize()), buffer_(1 << 20) {}
+  Extraction(Archive& archive, Placement& placement, Reporter& reporter)
+      : archive_(archive), placement_(placement), reporter_(reporter), buffer_(1 << 20) {}
 
   Summary Run() {
     try {
       Reading();
-      if (room_.Needed() > freeRoom_) {
-        throw Failure(Failure::Kind::NoRoom, NoRoomMessage(room_.Needed(), freeRoom_));
-      }
+      const uint64_t needed = placement_.ledger().Needed();
+      if (needed > freeRoom_) throw Failure(Failure::Kind::NoRoom, NoRoomMessage(needed, freeRoom_));
     } catch (...) {
-      output_.Abandon();
+      placement_.Abandon();
       throw;
     }
     // The archive is known to be sound: it goes into place.
     reporter_.Writing(survey_);
     Placed placed;
     try {
-      placed = output_.Keep(reporter_);
+      placed = placement_.Keep(reporter_);
     } catch (...) {
-      output_.Abandon();  // what was not moved goes; what was stays complete
+      placement_.Abandon();  // what was not moved goes; what was stays complete
       throw;
     }
     Summary summary;
@@ -51,6 +49,7 @@ class Extraction {
     summary.bytes = placed.bytes;
     summary.notWritten = placed.notWritten;
     summary.links = std::move(placed.links);
+    summary.workingFolderLeft = std::move(placed.workingFolderLeft);
     summary.refused = survey_.refused;
     return summary;
   }
@@ -62,23 +61,20 @@ class Extraction {
   void Reading() {
     const std::unique_ptr<TarBytes> bytes = archive_.Open();
     TarReader tar(*bytes);
-    freeRoom_ = output_.FreeRoom();
+    freeRoom_ = placement_.FreeRoom();
     Entry entry;
     while (tar.Next(entry)) {
-      const EntryPath path = CheckEntryName(entry.name, output_.RootUnits());
+      const EntryPath path = CheckEntryName(entry.name, placement_.RootUnits());
       std::string refusal = Refusal(entry, path);
       std::unique_ptr<OutputFile> file;
       if (refusal.empty() && entry.kind == Entry::Kind::Folder) {
-        if (!path.parts.empty()) refusal = output_.MakeFolder(path.parts);
-        if (refusal.empty()) room_.AddFolder(path.parts);
+        if (!path.parts.empty()) refusal = placement_.Folder(path.parts);
       } else if (refusal.empty()) {
-        const uint64_t room = room_.RoomWith(path.parts, entry.size);
-        if (room == RoomLedger::kBeyondAnyVolume) {
+        const uint64_t room = placement_.RoomWith(path.parts, entry.size);
+        if (room == Ledger::kBeyondAnyVolume) {
           throw Failure(Failure::Kind::Corrupt, ArchiveCorrupt(SizeBeyondAnyVolume(entry.name)));
         }
-        const bool fits = room <= freeRoom_;
-        if (fits) file = output_.Create(path.parts, entry.size, refusal);
-        if (refusal.empty()) room_.AddFile(path.parts, entry.size, fits);
+        file = placement_.File(path.parts, entry.size, room <= freeRoom_, refusal);
       }
       if (!refusal.empty()) {
         reporter_.Refused(entry.name, refusal);
@@ -91,9 +87,9 @@ class Extraction {
       }
     }
     tar.Finish();
-    survey_.files = room_.files();
-    survey_.bytes = room_.bytes();
-    survey_.room = room_.room();
+    survey_.files = placement_.ledger().files();
+    survey_.bytes = placement_.ledger().bytes();
+    survey_.room = placement_.ledger().room();
   }
 
   // The entry's data into the file.
@@ -108,9 +104,8 @@ class Extraction {
   }
 
   Archive& archive_;
-  Output& output_;
+  Placement& placement_;
   Reporter& reporter_;
-  RoomLedger room_;
   std::vector<unsigned char> buffer_;
   Survey survey_;
   uint64_t freeRoom_ = 0;
@@ -120,8 +115,8 @@ class Extraction {
 
 }  // namespace
 
-Summary Extract(Archive& archive, Output& output, Reporter& reporter) {
-  return Extraction(archive, output, reporter).Run();
+Summary Extract(Archive& archive, Placement& placement, Reporter& reporter) {
+  return Extraction(archive, placement, reporter).Run();
 }
 
 }  // namespace unpacker

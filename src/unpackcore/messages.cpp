@@ -144,6 +144,9 @@ const char kCannotUseTarget[] = "Cílovou složku nelze použít:";
 const char kCannotMakeFolder[] = "Složku nelze založit:";
 const char kCannotMakeFile[] = "Soubor nelze založit:";
 const char kCannotWriteFile[] = "Soubor nelze zapsat:";
+const char kCannotReadFolder[] = "Složku nelze přečíst:";
+const char kCannotSetPermissions[] = "Nelze nastavit oprávnění:";
+const char kCannotMeasureRoom[] = "Volné místo na disku nelze zjistit:";
 const char kUnknownSystemError[] = "chyba ";
 
 std::string DeviceTargetRefusal(const std::string& target) {
@@ -153,6 +156,15 @@ std::string DeviceTargetRefusal(const std::string& target) {
 std::string StaleWorkingFolderRefusal(const std::string& folder) {
   return "Cílovou složku nelze použít: " + folder +
          " z přerušeného rozbalování obsahuje odkazy nebo soubory, které nelze bezpečně odstranit; odstraňte ji.";
+}
+
+std::string WorkingFolderTampered(const std::string& item) {
+  return "Pracovní složku rozbalování změnil jiný program: " + item +
+         " není tím, co do ní rozbalování zapsalo. Do cílové složky se už nic nepřesune.";
+}
+
+std::string WorkingFolderLeftLine(const std::string& folder) {
+  return "Pracovní složku " + folder + " se nepodařilo odstranit; je skrytá a lze ji smazat.";
 }
 
 std::string WorkingFolderInUseRefusal(const std::string& target) {
@@ -170,6 +182,7 @@ std::string ReplacedLinkLine(const std::string& path) {
 }
 
 const char kPlaceHoldsFolder[] = "na jeho místě je složka, která není prázdná";
+const char kMissingAfterPlacing[] = "po přesunutí na své místo tam není";
 const char kPlaceHoldsLink[] = "na jeho místě je odkaz, který vede jinam";
 
 std::string NoRoomMessage(uint64_t needed, uint64_t free) {
@@ -198,6 +211,9 @@ std::string Advice(const Failure& failure, bool elevated) {
         case kBusy: return "Počkejte, až jiná instalace skončí, a spusťte tuto znovu.";
         default: return "Zvolte jinou cílovou složku.";
       }
+    case Failure::Kind::Tampered:
+      return "Nikdo jiný než instalace nesmí do cílové složky během rozbalování zapisovat: zavřete ostatní "
+             "programy a spusťte instalaci znovu.";
     case Failure::Kind::NoRoom:       // the message says how much to free
     case Failure::Kind::Interrupted:  // the user knows
       break;

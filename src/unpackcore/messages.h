@@ -90,12 +90,20 @@ extern const char kCannotUseTarget[];
 extern const char kCannotMakeFolder[];
 extern const char kCannotMakeFile[];
 extern const char kCannotWriteFile[];
+extern const char kCannotReadFolder[];
+extern const char kCannotSetPermissions[];
+extern const char kCannotMeasureRoom[];
 // Starts the reason for an error code the system has no text for; the number follows.
 extern const char kUnknownSystemError[];
 // The target has a part named like a device.
 std::string DeviceTargetRefusal(const std::string& target);
 // A working folder left by a killed run holds what cannot safely be removed.
 std::string StaleWorkingFolderRefusal(const std::string& folder);
+// Something in the working folder is not what the run wrote there (another program added,
+// removed or swapped it): the run stops and places nothing more.
+std::string WorkingFolderTampered(const std::string& item);
+// The working folder stayed after the run (a line after the summary).
+std::string WorkingFolderLeftLine(const std::string& folder);
 // Another run is unpacking into the target: its working folder is held open. Comes with the
 // system's code for a resource in use (ERROR_BUSY), which the advice reads.
 std::string WorkingFolderInUseRefusal(const std::string& target);
@@ -106,6 +114,7 @@ extern const char kInterrupted[];
 // system's reason.
 std::string NotWrittenMessage(const std::string& path, const std::string& why);
 extern const char kPlaceHoldsFolder[];
+extern const char kMissingAfterPlacing[];  // a file moved into place is not found there
 // A link in the target (a symbolic link or junction) stood where the archive has a file or folder:
 // the link itself went, never what it leads to.
 std::string ReplacedLinkLine(const std::string& path);

@@ -1,28 +1,24 @@
 #pragma once
 // Staging and placing: every entry is written into the run's own hidden folder inside the target,
-// "~rozbalovani.tmp", and only once the whole archive has checked out is what it holds moved into
-// the target. Nothing in it is under a product's name, so a run killed before the move leaves the
-// product as it was, and the next run takes the folder away first. One algorithm over FileSystem,
-// the same on Windows and in the unit tests.
+// "~rozbalovani.tmp", which only the run's user, SYSTEM and Administrators may use, and only once
+// the whole archive has checked out is what the run recorded there moved into the target. Nothing
+// in it is under a product's name, so a run killed before the move leaves the product as it was,
+// and the next run takes the folder away first. Every step goes through items the run holds open;
+// anything in the working folder the run did not write, or a recorded item missing or changed, stops
+// the run. One algorithm over FileSystem, the same on Windows and in the unit tests.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
-#include "extract.h"
 #include "file_system.h"
+#include "ledger.h"
+#include "reporter.h"
 
 namespace unpacker {
 
-// An entry asks for `asked` where the working folder already holds `found` (its name on disk, of
-// an earlier entry of this archive).
-enum class Repeat {
-  Same,       // the same name and kind: a file is replaced (the later wins), a folder is used
-  OtherKind,  // the same name, a file where a folder was or back: the later wins, the earlier goes
-  OtherName,  // the same file by another name (case, a short name): refused
-};
-Repeat RepeatOf(const std::string& asked, const std::string& found, bool askedFolder, bool foundFolder);
+using Parts = std::vector<std::string>;
 
 // What the target holds where a staged file or folder is to go.
 enum class Held {
@@ -71,38 +67,90 @@ class Patience {
   unsigned spentMs_ = 0;
 };
 
-// Output's staging and placing half: entry parts are UTF-8 names below the target, as
-// CheckEntryName gives them.
+// What is in the target once the working folder has been moved into it: counted from the record
+// at the items' final names, never from what a step said it did.
+struct Placed {
+  uint64_t files = 0;
+  uint64_t bytes = 0;
+  int notWritten = 0;  // files and folders the target could not take, and files not found in place
+  std::vector<std::string> links;  // links in the target replaced by the archive's own, as shown
+  std::string workingFolderLeft;   // the working folder, as shown, when it could not be taken away
+};
+
 class Placement {
  public:
   // A working folder left by a run that has ended goes first, never following a link out of it.
   // Throws Failure(Write) when another run is using it, or when something in it cannot safely go.
   explicit Placement(FileSystem& fs);
+  ~Placement();
+  Placement(const Placement&) = delete;
+  Placement& operator=(const Placement&) = delete;
 
-  // Output's four: see extract.h.
-  std::string MakeFolder(const Parts& parts);
-  std::unique_ptr<OutputFile> Create(const Parts& parts, uint64_t size, std::string& refusal);
+  // The target's volume, as the extraction measures the product against it.
+  size_t RootUnits() const { return fs_.RootUnits(); }
+  uint64_t ClusterSize() const { return fs_.ClusterSize(); }
+  uint64_t FreeRoom() const;  // throws Failure(Write) when the system cannot tell
+
+  // The room the product would take with a file of `size` bytes at `parts` (see Ledger).
+  uint64_t RoomWith(const Parts& parts, uint64_t size);
+  const Ledger& ledger() const { return ledger_; }
+
+  // An entry, as CheckEntryName gives its parts. A folder is made in the working folder with its
+  // missing parents; an exact repeat of a name is the same folder, a file of the name goes.
+  // Returns why the entry is refused (it reaches what an earlier entry made under another name,
+  // or names the working folder), or nothing. Throws Failure(Write).
+  std::string Folder(const Parts& parts);
+  // A file: made in the working folder when `write`, else only counted (it does not fit). An exact
+  // repeat of a name replaces the earlier file, a folder of the name goes with what it held. Null,
+  // with `refusal` set, when the entry is refused as Folder refuses. Throws Failure(Write).
+  std::unique_ptr<OutputFile> File(const Parts& parts, uint64_t size, bool write, std::string& refusal);
+
+  // The archive is sound and the files complete: checks that the working folder holds exactly
+  // what the run recorded, moves it into the target, telling `reporter` what the target cannot
+  // take (one such name costs no other), takes the working folder away, and counts what is at its
+  // final name. Throws Failure(Write) when the working folder was tampered with (nothing is
+  // placed then) or a step fails outright.
   Placed Keep(Reporter& reporter);
+  // After a failure or an interruption before Keep: the working folder goes, and the target folder
+  // if the run made it; the target is as it was.
   void Abandon();
 
  private:
+  struct Working;  // the target, the working folder and its lock, while the run has them
+  struct Step;  // a folder of the entry being staged, open
+  class Keeping;
+
   void Make();
-  // Makes parts[0, count) in the working folder; why the entry is refused, or nothing.
+  void RemoveStale();
+  // The working folder's folders for `parts`[0, count), made or opened along the last entry's;
+  // why the entry is refused, or nothing.
   std::string Reach(const Parts& parts, size_t count);
-  // Forgets what was staged at `key` and below it.
-  void Forget(const std::string& key);
-  // What the files staged at `key` (a file, or a folder with all below it) add to the counts.
-  void Count(const std::string& key, bool folder, Placed& placed) const;
-  void RemoveWorkingFolder();
+  // The staged item of `node` in the open folder `folder`, opened and checked to be what the run
+  // made; throws when it is not.
+  ItemPtr OpenStaged(Item& folder, const Ledger::Node& node);
+  // What an existing name in the working folder that the record does not have means: a refusal
+  // (another name of an earlier entry's item) or tampering (thrown).
+  std::string Collision(Item& folder, Ledger::Node& parent, const Name& name, const Status& made);
+  // The staged item of `node` goes, with all below it, from the working folder and the record.
+  void Unstage(Item& folder, Ledger::Node& node);
+  Status RemoveTree(Item& folder, const Name& keep);
+  void RemoveWorkingFolder(Placed* placed);
+  void Truncate(size_t depth);
+  Names Converted(const Parts& parts, size_t count);
+
+  std::string Shown(const Ledger::Node& node) const;
+  std::string ShownInWorkingFolder(const Ledger::Node& node) const;
   [[noreturn]] void ThrowInUse() const;
-  [[noreturn]] void ThrowWriteFailure(const char* what, const Parts& path, const Status& status) const;
+  [[noreturn]] void ThrowWriteFailure(const char* what, const std::string& shown, const Status& status) const;
+  [[noreturn]] void ThrowTampered(const std::string& shown) const;
 
   FileSystem& fs_;
   Patience patience_;
-  std::string shortName_;  // of the working folder, once made; empty when the volume gives none
-  bool made_ = false;
-  std::unordered_set<std::string> known_;  // folders made in the working folder: most files share one
-  std::map<std::string, uint64_t> staged_;  // files written, by their path below it: their sizes
+  Ledger ledger_;
+  std::unique_ptr<Working> held_;
+  std::u16string shortName_;  // of the working folder, once made; empty when the volume gives none
+  std::string shortNameUtf8_;
+  std::vector<Step> chain_;   // the last entry's folders, open: most entries share them
 };
 
 }  // namespace unpacker

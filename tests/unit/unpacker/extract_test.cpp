@@ -47,7 +47,7 @@ Files ProductFiles() {
 
 unpacker::Summary Unpack(const std::string& archive, MemoryTarget& target, size_t chunk = 7) {
   MemorySource source(archive, chunk);
-  return unpacker::Extract(source, target, target);
+  return target.Extract(source);
 }
 
 TEST(Extract, WritesEveryFileByteForByte) {
@@ -68,7 +68,8 @@ TEST(Extract, WritesEveryFileByteForByte) {
     EXPECT_EQ(target.events,
               (std::vector<std::string>{"create readme.txt", "complete readme.txt", "create docs/čtěte mě.txt",
                                         "complete docs/čtěte mě.txt", "create empty.txt", "complete empty.txt",
-                                        "create bin/data.bin", "complete bin/data.bin", "writing", "keep"}));
+                                        "create bin/data.bin", "complete bin/data.bin", "writing",
+                                        "remove working folder"}));
     EXPECT_EQ(target.survey.files, 4u);
     EXPECT_EQ(target.survey.bytes, summary.bytes);
     EXPECT_EQ(target.survey.room, 4096u * (1 + 1 + 0 + 74));  // 300,000 B take 74 clusters
@@ -311,7 +312,8 @@ TEST(Extract, ArchiveThatDoesNotFitFailsHavingWrittenNothing) {
   // large one did not fit. None reached the target.
   EXPECT_EQ(target.events, (std::vector<std::string>{"create readme.txt", "complete readme.txt",
                                                      "create docs/čtěte mě.txt", "complete docs/čtěte mě.txt",
-                                                     "create empty.txt", "complete empty.txt", "abandon"}));
+                                                     "create empty.txt", "complete empty.txt",
+                                                     "remove working folder"}));
   EXPECT_TRUE(target.files.empty());
   EXPECT_TRUE(target.folders.empty());
 }
@@ -393,11 +395,11 @@ TEST(Extract, RunEndedWhileWritingLeavesTheTargetAsItWas) {
       if (c.diskFails) target.fs.failWriteOf.insert("bin/data.bin");
       if (c.createFails) target.fs.failCreateOf.insert("empty.txt");
       InterruptedSource source(archive, c.reads);
-      EXPECT_THROW(unpacker::Extract(source, target, target), Failure);
+      EXPECT_THROW(target.Extract(source), Failure);
       EXPECT_EQ(target.files, before);
       EXPECT_TRUE(target.open().empty());
       EXPECT_TRUE(target.Staged().empty());
-      EXPECT_EQ(target.events.back(), "abandon");
+      EXPECT_EQ(target.events.back(), "remove working folder");
       EXPECT_TRUE(target.folders.empty());
     }
   }

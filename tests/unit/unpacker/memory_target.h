@@ -1,7 +1,8 @@
 #pragma once
 // A file system in memory for the unpacker's placement, with the faults a real one shows on
-// demand (a name another program holds, a rename that fails, another run's working folder), and a
-// target on it that records what the run did and told.
+// demand (a name another program holds, a rename that fails, a listing or a query that fails,
+// another run's working folder, another writer in the working folder), and a target on it that
+// records what the run did and told.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <core/utf8.h>
 
 #include "archive_builder.h"
 #include "entry_name.h"
@@ -34,223 +37,362 @@ inline std::string Folded(std::string name) {
   return name;
 }
 
+inline const std::string kWorking = kWorkingFolderName;
+
 class MemoryFileSystem : public FileSystem {
  public:
   struct Node {
-    std::string name;  // the whole path as the step that made it spelled it
+    std::string name;  // as the step that made it spelled it
     bool folder = false;
     std::string content;
     uint32_t attributes = 0;
     Found::Kind special = Found::Kind::Nothing;  // MarkedLink or Foreign: a link in the target
+    bool guarded = false;                        // made as a working folder, by a run
+    uint64_t parent = 0;
+    std::map<std::string, uint64_t> children;  // by folded name
   };
-  std::map<std::string, Node> nodes;  // by folded path
+  static constexpr uint64_t kTarget = 1;
+  std::map<uint64_t, Node> nodes{{kTarget, TargetNode()}};  // by file ID
 
   // Faults, by path as "a/b" (any case).
   std::map<std::string, int> busy;  // the next so many steps on the name find it held
-  std::set<std::string> failMoveOf, failCreateOf, failWriteOf;
-  bool otherRunHolds = false;  // another run holds the working folder
-  std::string shortName;       // the working folder's short name
+  std::set<std::string> failMoveOf, failCreateOf, failWriteOf, failListOf;
+  std::set<std::string> vanishAfterMoveOf;  // moved, then taken away at once (a scanner's quarantine)
+  bool failFreeRoom = false;
+  std::string shortName;  // the working folder's short name
+  uint64_t cluster = 4096, freeRoom = UINT64_MAX;
 
   // What happened.
-  bool held = false;                // this run holds its working folder
-  std::set<std::string> open;       // files being written
+  std::set<uint64_t> locked;         // lock files held open
+  std::set<std::string> open;        // files being written
   std::vector<std::string> adopted;  // moved in, as Adopt was told
-  unsigned paused = 0;              // milliseconds waited in all
+  std::vector<std::string> events;   // "create NAME", "complete NAME", "remove working folder"
+  unsigned paused = 0;               // milliseconds waited in all
 
-  void PutFile(const std::string& path, const std::string& content, uint32_t attributes = 0) {
-    nodes[Folded(path)] = {path, false, content, attributes, Found::Kind::Nothing};
+  // Made as the target holds it before the run, by path.
+  uint64_t PutFile(const std::string& path, const std::string& content, uint32_t attributes = 0) {
+    const uint64_t id = Put(path, false);
+    nodes[id].content = content;
+    nodes[id].attributes = attributes;
+    return id;
   }
-  void PutFolder(const std::string& path, Found::Kind special = Found::Kind::Nothing) {
-    nodes[Folded(path)] = {path, true, "", 0, special};
+  uint64_t PutFolder(const std::string& path, Found::Kind special = Found::Kind::Nothing) {
+    const uint64_t id = Put(path, true);
+    nodes[id].special = special;
+    return id;
   }
-  // Files and folders below `folder` ("" for the target), by path relative to it.
+  // A working folder as a run makes it (guarded, hidden) or as anybody else may (neither).
+  uint64_t PutWorkingFolder(bool guarded) {
+    const uint64_t id = PutFolder(kWorking);
+    nodes[id].guarded = guarded;
+    nodes[id].attributes = guarded ? kHidden : 0;
+    return id;
+  }
+  void Erase(const std::string& path) { Detach(Find(path)); }
+  uint64_t Find(const std::string& path) const {
+    uint64_t at = kTarget;
+    for (size_t start = 0; at && start < path.size();) {
+      const size_t end = std::min(path.find('/', start), path.size());
+      const auto& children = nodes.at(at).children;
+      const auto child = children.find(Folded(path.substr(start, end - start)));
+      at = child == children.end() ? 0 : child->second;
+      start = end + 1;
+    }
+    return at;
+  }
+  std::string PathOf(uint64_t id) const {
+    std::string path;
+    for (uint64_t at = id; at && at != kTarget; at = nodes.at(at).parent) {
+      path = nodes.at(at).name + (path.empty() ? "" : "/") + path;
+    }
+    return path;
+  }
+  // Files and folders below `folder` ("" for the target), by path relative to it; the working folder
+  // at the top is left out.
   std::map<std::string, std::string> Files(const std::string& folder = "") const { return Below(folder, false); }
   std::vector<std::string> Folders(const std::string& folder = "") const {
     std::vector<std::string> folders;
-    for (const auto& [name, node] : Below(folder, true)) folders.push_back(name);
+    for (const auto& [name, content] : Below(folder, true)) folders.push_back(name);
     return folders;
   }
-
-  Found Look(const Parts& path) override {
-    Found found;
-    const auto node = nodes.find(Folded(Join(path)));
-    if (node == nodes.end()) return found;
-    found.name = node->second.name.substr(node->second.name.rfind('/') + 1);
-    found.attributes = node->second.attributes;
-    found.size = node->second.content.size();
-    if (node->second.special != Found::Kind::Nothing) {
-      found.kind = node->second.special;
-      return found;
-    }
-    found.kind = node->second.folder ? Found::Kind::Folder : Found::Kind::File;
-    found.empty = node->second.folder && List(path).empty();
-    return found;
+  const Node* At(const std::string& path) const {
+    const uint64_t id = Find(path);
+    return id ? &nodes.at(id) : nullptr;
   }
 
-  std::vector<std::pair<std::string, bool>> List(const Parts& folder) override {
-    const std::string prefix = folder.empty() ? "" : Folded(Join(folder)) + "/";
-    std::vector<std::pair<std::string, bool>> names;
-    for (auto node = nodes.lower_bound(prefix); node != nodes.end() && node->first.compare(0, prefix.size(), prefix) == 0;
-         ++node) {
-      if (node->first.find('/', prefix.size()) != std::string::npos) continue;
-      names.emplace_back(node->second.name.substr(node->second.name.rfind('/') + 1), node->second.folder);
-    }
-    return names;
+  // ---- FileSystem
+  ItemPtr OpenTarget(bool, Status& status) override {
+    status = {};
+    return std::make_unique<MemoryItem>(*this, kTarget);
+  }
+  void RemoveMadeTarget() override {}
+
+  ItemPtr Open(Item& folder, const std::u16string& name, Found& found, Status& status) override {
+    found = {};
+    const uint64_t parent = IdOf(folder);
+    const std::string path = Below(parent, name);
+    if (!nodes.count(parent)) return Fail(status, Status::Code::Missing, 3);
+    if ((status = Step(path)).code != Status::Code::Done) return nullptr;
+    const auto& children = nodes.at(parent).children;
+    const auto child = children.find(Folded(core::Utf8FromUtf16(name)));
+    if (child == children.end()) return Fail(status, Status::Code::Missing, 2);
+    const Node& node = nodes.at(child->second);
+    found.name = core::Utf16FromUtf8(node.name);
+    found.attributes = node.attributes;
+    found.size = node.content.size();
+    found.identity = {child->second, 0};
+    found.kind = node.special != Found::Kind::Nothing ? node.special
+                 : node.folder                          ? Found::Kind::Folder
+                                                        : Found::Kind::File;
+    return std::make_unique<MemoryItem>(*this, child->second);
   }
 
-  // A name that is there is there, whoever holds it.
-  Status MakeFolder(const Parts& path) override {
-    if (nodes.count(Folded(Join(path)))) return {Status::Code::Exists, 183};
-    if (const Status status = Step(path); !status.done()) return status;
-    if (!ParentIsFolder(path)) return {Status::Code::Missing, 3};
-    PutFolder(Join(path));
+  Status List(Item& folder, std::vector<Listed>& names) override {
+    names.clear();
+    const uint64_t id = IdOf(folder);
+    if (!nodes.count(id)) return {Status::Code::Missing, 3};
+    if (failListOf.count(Folded(PathOf(id)))) return {Status::Code::Failed, 59};
+    for (const auto& [key, child] : nodes.at(id).children) {
+      names.push_back({core::Utf16FromUtf8(nodes.at(child).name), nodes.at(child).folder, {child, 0}});
+    }
     return {};
   }
 
-  std::unique_ptr<OutputFile> Create(const Parts& path, uint64_t, bool replace, Status& status) override {
-    const std::string key = Folded(Join(path));
-    status = replace || !nodes.count(key) ? Step(path) : Status{};
+  ItemPtr MakeFolder(Item& folder, const std::u16string& name, bool guarded, Identity& identity,
+                     Status& status) override {
+    const uint64_t parent = IdOf(folder);
+    if (!nodes.count(parent)) return Fail(status, Status::Code::Missing, 3);
+    if (nodes.at(parent).children.count(Folded(core::Utf8FromUtf16(name)))) return Fail(status, Status::Code::Exists, 183);
+    if ((status = Step(Below(parent, name))).code != Status::Code::Done) return nullptr;
+    const uint64_t id = Attach(parent, core::Utf8FromUtf16(name), true);
+    nodes[id].guarded = guarded;
+    if (guarded) nodes[id].attributes = kHidden;
+    identity = {id, 0};
+    return std::make_unique<MemoryItem>(*this, id);
+  }
+
+  std::unique_ptr<OutputFile> MakeFile(Item& folder, const std::u16string& name, uint64_t, Identity& identity,
+                                       Status& status) override {
+    const uint64_t parent = IdOf(folder);
+    const std::string path = Below(parent, name);
+    status = {};
+    if (!nodes.count(parent)) status = {Status::Code::Missing, 3};
+    else if (nodes.at(parent).children.count(Folded(core::Utf8FromUtf16(name)))) status = {Status::Code::Exists, 80};
+    else if (!(status = Step(path)).done()) {}
+    else if (failCreateOf.count(Folded(Entry(path)))) status = {Status::Code::Failed, 5};
     if (!status.done()) return nullptr;
-    if (failCreateOf.count(Folded(Join(Entry(path))))) {
-      status = {Status::Code::Failed, 5};
-      return nullptr;
-    }
-    const auto node = nodes.find(key);
-    if (node != nodes.end() && (!replace || node->second.folder)) {
-      status = {Status::Code::Exists, 80};
-      return nullptr;
-    }
-    if (!ParentIsFolder(path)) {
-      status = {Status::Code::Missing, 3};
-      return nullptr;
-    }
-    PutFile(Join(path), "");
-    return std::make_unique<File>(*this, key, failWriteOf.count(Folded(Join(Entry(path)))) > 0);
+    const uint64_t id = Attach(parent, core::Utf8FromUtf16(name), false);
+    identity = {id, 0};
+    events.push_back("create " + Entry(path));
+    return std::make_unique<File>(*this, id, Entry(path), failWriteOf.count(Folded(Entry(path))) > 0);
   }
 
-  Status Remove(const Parts& path) override {
-    if (const Status status = Step(path); !status.done()) return status;
-    const auto node = nodes.find(Folded(Join(path)));
-    if (node == nodes.end()) return {Status::Code::Missing, 2};
-    if (node->second.folder && node->second.special == Found::Kind::Nothing && !List(path).empty()) {
-      return {Status::Code::Failed, 145};
-    }
-    nodes.erase(node);
+  Status Delete(Item& item) override {
+    const uint64_t id = IdOf(item);
+    if (!nodes.count(id)) return {Status::Code::Missing, 2};
+    if (const Status status = Step(PathOf(id)); !status.done()) return status;
+    const Node& node = nodes.at(id);
+    if (node.folder && node.special == Found::Kind::Nothing && !node.children.empty()) return {Status::Code::Failed, 145};
+    if (node.guarded) events.push_back("remove working folder");
+    Detach(id);
     return {};
   }
 
-  Status RemoveTree(const Parts& path) override {
-    if (const Status status = Step(path); !status.done()) return status;
-    const std::string key = Folded(Join(path));
-    if (!nodes.count(key)) return {Status::Code::Missing, 2};
-    nodes.erase(key);
-    nodes.erase(nodes.lower_bound(key + "/"), nodes.lower_bound(key + char('/' + 1)));
-    return {};
-  }
-
-  Status Move(const Parts& from, const Parts& to, bool replace) override {
-    if (const Status status = Step(from); !status.done()) return status;
+  Status Rename(Item& item, Item& folder, const std::u16string& name, bool replace) override {
+    const uint64_t id = IdOf(item), parent = IdOf(folder);
+    if (!nodes.count(id) || !nodes.count(parent)) return {Status::Code::Missing, 2};
+    const std::string to = Below(parent, name);
+    if (const Status status = Step(PathOf(id)); !status.done()) return status;
     if (const Status status = Step(to); !status.done()) return status;
-    const std::string source = Folded(Join(from)), place = Folded(Join(to));
-    if (!nodes.count(source)) return {Status::Code::Missing, 2};
-    if (failMoveOf.count(place)) return {Status::Code::Failed, 1117};
-    const auto old = nodes.find(place);
-    if (old != nodes.end() && (!replace || old->second.folder || nodes.at(source).folder)) {
-      return {Status::Code::Exists, 183};
+    if (failMoveOf.count(Folded(to))) return {Status::Code::Failed, 1117};
+    const auto old = nodes.at(parent).children.find(Folded(core::Utf8FromUtf16(name)));
+    if (old != nodes.at(parent).children.end()) {
+      if (!replace || nodes.at(old->second).folder || nodes.at(id).folder) return {Status::Code::Exists, 183};
+      Detach(old->second);
     }
-    if (!ParentIsFolder(to)) return {Status::Code::Missing, 3};
-    std::map<std::string, Node> moved;
-    for (auto node = nodes.begin(); node != nodes.end();) {
-      if (node->first == source || node->first.compare(0, source.size() + 1, source + "/") == 0) {
-        Node item = node->second;
-        item.name = Join(to) + item.name.substr(source.size());
-        moved[place + node->first.substr(source.size())] = item;
-        node = nodes.erase(node);
-      } else {
-        ++node;
-      }
-    }
-    for (auto& [key, node] : moved) nodes[key] = node;
+    const uint64_t from = nodes.at(id).parent;
+    nodes.at(from).children.erase(Folded(nodes.at(id).name));
+    nodes.at(id).name = core::Utf8FromUtf16(name);
+    nodes.at(id).parent = parent;
+    nodes.at(parent).children[Folded(nodes.at(id).name)] = id;
+    if (vanishAfterMoveOf.count(Folded(to))) Detach(id);
     return {};
   }
 
-  Status SetAttributes(const Parts& path, uint32_t attributes) override {
-    const auto node = nodes.find(Folded(Join(path)));
-    if (node == nodes.end()) return {Status::Code::Missing, 2};
-    node->second.attributes = attributes;
+  Status SetAttributes(Item& item, uint32_t attributes) override {
+    const uint64_t id = IdOf(item);
+    if (!nodes.count(id)) return {Status::Code::Missing, 2};
+    nodes.at(id).attributes = attributes;
     return {};
   }
 
-  void Adopt(const Parts& path) override { adopted.push_back(Join(path)); }
-
-  Status Hold(const Parts& folder) override {
-    held = true;
-    return SetAttributes(folder, kHidden);
+  Status Adopt(Item& item) override {
+    if (nodes.count(IdOf(item))) adopted.push_back(PathOf(IdOf(item)));
+    return {};
   }
-  void Release() override { held = false; }
-  // Another run's working folder is held, and so is this run's while it goes.
-  Status Probe(const Parts&) override { return otherRunHolds || held ? Status{Status::Code::Busy, 32} : Status{}; }
-  std::string ShortName(const Parts&) override { return shortName; }
 
-  void MakeRoot() override {}
-  void RemoveMadeRoot() override {}
+  ItemPtr Lock(Item& folder, const std::u16string& name, bool make, Status& status) override {
+    const uint64_t parent = IdOf(folder);
+    if (!nodes.count(parent)) return Fail(status, Status::Code::Missing, 3);
+    const auto child = nodes.at(parent).children.find(Folded(core::Utf8FromUtf16(name)));
+    uint64_t id = child == nodes.at(parent).children.end() ? 0 : child->second;
+    if (id && locked.count(id)) return Fail(status, Status::Code::Busy, 32);
+    if (!id && !make) return Fail(status, Status::Code::Missing, 2);
+    if (!id) id = Attach(parent, core::Utf8FromUtf16(name), false);
+    status = {};
+    return std::make_unique<LockItem>(*this, id);
+  }
+  // Another program holds the file at `path` as a lock.
+  void HoldAsLock(const std::string& path) { locked.insert(Find(path) ? Find(path) : PutFile(path, "")); }
+
+  Status Guarded(Item& folder, bool& guarded) override {
+    const uint64_t id = IdOf(folder);
+    if (!nodes.count(id)) return {Status::Code::Missing, 2};
+    guarded = nodes.at(id).guarded;
+    return {};
+  }
+  std::u16string ShortName(Item&) override { return core::Utf16FromUtf8(shortName); }
+
+  size_t RootUnits() const override { return 20; }
+  uint64_t ClusterSize() const override { return cluster; }
+  Status FreeRoom(uint64_t& free) const override {
+    free = freeRoom;
+    return failFreeRoom ? Status{Status::Code::Failed, 21} : Status{};
+  }
   void Pause(unsigned milliseconds) override { paused += milliseconds; }
   std::string Reason(uint32_t system) const override { return "error " + std::to_string(system); }
-  std::string Shown(const Parts& path) const override { return "T\\" + Join(path); }
+  std::string Shown(const std::u16string& path) const override {
+    std::string shown = "T\\" + core::Utf8FromUtf16(path);
+    return shown;
+  }
 
  private:
+  class MemoryItem : public Item {
+   public:
+    MemoryItem(MemoryFileSystem& fs, uint64_t id) : fs_(fs), id_(id) {}
+    uint64_t id() const { return id_; }
+
+   protected:
+    MemoryFileSystem& fs_;
+    uint64_t id_;
+  };
+  class LockItem : public MemoryItem {
+   public:
+    LockItem(MemoryFileSystem& fs, uint64_t id) : MemoryItem(fs, id) { fs_.locked.insert(id_); }
+    ~LockItem() override { fs_.locked.erase(id_); }
+  };
   class File : public OutputFile {
    public:
-    File(MemoryFileSystem& fs, std::string key, bool fails) : fs_(fs), key_(std::move(key)), fails_(fails) {
-      fs_.open.insert(key_);
+    File(MemoryFileSystem& fs, uint64_t id, std::string entry, bool fails)
+        : fs_(fs), id_(id), entry_(std::move(entry)), fails_(fails) {
+      fs_.open.insert(entry_);
     }
-    ~File() override { fs_.open.erase(key_); }
+    ~File() override { fs_.open.erase(entry_); }
     void Write(const unsigned char* data, size_t size) override {
       if (fails_) throw Failure(Failure::Kind::Write, "disk full");
-      const auto node = fs_.nodes.find(key_);
+      const auto node = fs_.nodes.find(id_);
       if (node != fs_.nodes.end()) node->second.content.append(reinterpret_cast<const char*>(data), size);
     }
-    void Complete() override { fs_.open.erase(key_); }
+    void Complete() override {
+      fs_.events.push_back("complete " + entry_);
+      fs_.open.erase(entry_);
+    }
 
    private:
     MemoryFileSystem& fs_;
-    std::string key_;
+    uint64_t id_;
+    std::string entry_;
     bool fails_;
   };
 
+  static Node TargetNode() {
+    Node node;
+    node.folder = true;
+    return node;
+  }
+  static uint64_t IdOf(Item& item) { return static_cast<MemoryItem&>(item).id(); }
+  static ItemPtr Fail(Status& status, Status::Code code, uint32_t system) {
+    status = {code, system};
+    return nullptr;
+  }
+
+  uint64_t Attach(uint64_t parent, const std::string& name, bool folder) {
+    const uint64_t id = nodes.rbegin()->first + 1;
+    Node node;
+    node.name = name;
+    node.folder = folder;
+    node.parent = parent;
+    nodes[id] = node;
+    nodes.at(parent).children[Folded(name)] = id;
+    return id;
+  }
+  void Detach(uint64_t id) {
+    if (!id) return;
+    std::vector<uint64_t> below{id};
+    for (size_t i = 0; i < below.size(); ++i) {
+      for (const auto& [key, child] : nodes.at(below[i]).children) below.push_back(child);
+    }
+    nodes.at(nodes.at(id).parent).children.erase(Folded(nodes.at(id).name));
+    for (const uint64_t gone : below) nodes.erase(gone);
+  }
+  uint64_t Put(const std::string& path, bool folder) {
+    uint64_t at = kTarget;
+    for (size_t start = 0; start < path.size();) {
+      const size_t end = std::min(path.find('/', start), path.size());
+      const std::string part = path.substr(start, end - start);
+      const auto child = nodes.at(at).children.find(Folded(part));
+      const bool last = end == path.size();
+      if (child != nodes.at(at).children.end() && !last) {
+        at = child->second;
+      } else {
+        if (child != nodes.at(at).children.end()) Detach(child->second);
+        at = Attach(at, part, last ? folder : true);
+      }
+      start = end + 1;
+    }
+    return at;
+  }
+  std::string Below(uint64_t parent, const std::u16string& name) const {
+    const std::string path = nodes.count(parent) ? PathOf(parent) : "?";
+    return path + (path.empty() ? "" : "/") + core::Utf8FromUtf16(name);
+  }
+
   // A held name refuses a step, for as many steps as it is held.
-  Status Step(const Parts& path) {
-    const auto held = busy.find(Folded(Join(path)));
+  Status Step(const std::string& path) {
+    const auto held = busy.find(Folded(path));
     if (held == busy.end() || held->second == 0) return {};
     --held->second;
     return {Status::Code::Busy, 32};
   }
 
-  bool ParentIsFolder(const Parts& path) const {
-    if (path.size() < 2) return true;
-    const auto parent = nodes.find(Folded(Join(Parts(path.begin(), path.end() - 1))));
-    return parent != nodes.end() && parent->second.folder;
-  }
-
   // The entry's own path, without the working folder.
-  static Parts Entry(const Parts& path) {
-    return !path.empty() && path[0] == kWorkingFolderName ? Parts(path.begin() + 1, path.end()) : path;
+  static std::string Entry(const std::string& path) {
+    const std::string prefix = Folded(kWorking) + "/";
+    return Folded(path).compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
   }
 
   std::map<std::string, std::string> Below(const std::string& folder, bool folders) const {
-    const std::string prefix = folder.empty() ? "" : Folded(folder) + "/";
     std::map<std::string, std::string> found;
-    for (const auto& [key, node] : nodes) {
-      if (key.compare(0, prefix.size(), prefix) != 0 || node.folder != folders) continue;
-      if (folder.empty() && Folded(key.substr(0, key.find('/'))) == Folded(kWorkingFolderName)) continue;
-      found[node.name.substr(prefix.size())] = node.content;
+    const uint64_t top = folder.empty() ? kTarget : Find(folder);
+    if (!top) return found;
+    std::vector<std::pair<uint64_t, std::string>> pending{{top, ""}};
+    while (!pending.empty()) {
+      const auto [id, path] = pending.back();
+      pending.pop_back();
+      for (const auto& [key, child] : nodes.at(id).children) {
+        const Node& node = nodes.at(child);
+        if (id == kTarget && folder.empty() && key == Folded(kWorking)) continue;
+        const std::string name = path + (path.empty() ? "" : "/") + node.name;
+        if (node.folder == folders && (node.special == Found::Kind::Nothing || !folders)) found[name] = node.content;
+        if (node.folder && node.special == Found::Kind::Nothing) pending.push_back({child, name});
+      }
     }
     return found;
   }
 };
 
 // The target of a run on a MemoryFileSystem, through the shipped placement, and what the run told.
-class MemoryTarget : public Output, public Reporter {
+class MemoryTarget : public Reporter {
  public:
   MemoryFileSystem fs;
   // Set before the run, read after it.
@@ -258,36 +400,33 @@ class MemoryTarget : public Output, public Reporter {
   std::vector<std::string> folders;          // in the target, in name order
   std::vector<std::string> foreign;          // target names that lead elsewhere (unmarked links)
   uint64_t cluster = 4096, freeRoom = UINT64_MAX;
-  // Told.
-  std::vector<std::string> events;  // "create NAME", "complete NAME", "writing", "keep", "abandon"
+  // Told, with the file system's own events: "create NAME", "complete NAME", "writing",
+  // "remove working folder".
+  std::vector<std::string>& events = fs.events;
   std::vector<std::string> refused, refusals, notWritten;
   Survey survey;  // as Writing got it
   uint64_t lastProgressBytes = 0, lastProgressFiles = 0;
 
   // What the working folder holds now.
-  std::map<std::string, std::string> Staged() const { return fs.Files(kWorkingFolderName); }
+  std::map<std::string, std::string> Staged() const { return fs.Files(kWorking); }
   const std::set<std::string>& open() const { return fs.open; }
 
-  size_t RootUnits() const override { return 20; }
-  uint64_t ClusterSize() const override { return cluster; }
-  uint64_t FreeRoom() const override { return freeRoom; }
-  std::string MakeFolder(const std::vector<std::string>& parts) override { return Placed().MakeFolder(parts); }
-  std::unique_ptr<OutputFile> Create(const std::vector<std::string>& parts, uint64_t size,
-                                     std::string& refusal) override {
-    events.push_back("create " + Join(parts));
-    std::unique_ptr<OutputFile> file = Placed().Create(parts, size, refusal);
-    return file ? std::make_unique<Logged>(*this, std::move(file), Join(parts)) : nullptr;
-  }
-  unpacker::Placed Keep(Reporter& reporter) override {
-    events.push_back("keep");
-    const unpacker::Placed placed = Placed().Keep(reporter);
-    Sync();
-    return placed;
-  }
-  void Abandon() override {
-    events.push_back("abandon");
-    Placed().Abandon();
-    Sync();
+  // Unpacks from `source` through the shipped extraction and placement.
+  Summary Extract(ByteSource& source) {
+    for (const std::string& folder : folders) fs.PutFolder(folder);
+    for (const std::string& link : foreign) fs.PutFolder(link, Found::Kind::Foreign);
+    for (const auto& [name, content] : files) fs.PutFile(name, content);
+    fs.cluster = cluster;
+    fs.freeRoom = freeRoom;
+    try {
+      Placement placement(fs);
+      const Summary summary = unpacker::Extract(source, placement, *this);
+      Sync();
+      return summary;
+    } catch (...) {
+      Sync();
+      throw;
+    }
   }
 
   void Refused(const std::string& name, const std::string& reason) override {
@@ -307,44 +446,10 @@ class MemoryTarget : public Output, public Reporter {
   }
 
  private:
-  // The placement, made at the run's first step with what the target held put on the file system.
-  Placement& Placed() {
-    if (!placement_) {
-      for (const std::string& folder : folders) fs.PutFolder(folder);
-      for (const std::string& link : foreign) fs.PutFolder(link, Found::Kind::Foreign);
-      for (const auto& [name, content] : files) {
-        for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
-          if (!fs.nodes.count(Folded(name.substr(0, slash)))) fs.PutFolder(name.substr(0, slash));
-        }
-        fs.PutFile(name, content);
-      }
-      placement_ = std::make_unique<Placement>(fs);
-    }
-    return *placement_;
-  }
   void Sync() {
     files = fs.Files();
     folders = fs.Folders();
-    for (const std::string& link : foreign) folders.erase(std::remove(folders.begin(), folders.end(), link), folders.end());
   }
-
-  class Logged : public OutputFile {
-   public:
-    Logged(MemoryTarget& target, std::unique_ptr<OutputFile> file, std::string name)
-        : target_(target), file_(std::move(file)), name_(std::move(name)) {}
-    void Write(const unsigned char* data, size_t size) override { file_->Write(data, size); }
-    void Complete() override {
-      target_.events.push_back("complete " + name_);
-      file_->Complete();
-    }
-
-   private:
-    MemoryTarget& target_;
-    std::unique_ptr<OutputFile> file_;
-    std::string name_;
-  };
-
-  std::unique_ptr<Placement> placement_;
 };
 
 // Unpacking `archive` fails with `kind` (its message holding `says`), whether the target was empty
@@ -358,7 +463,7 @@ inline void ExpectFailureWithNothingWritten(const std::string& archive, Failure:
     MemoryTarget target;
     target.files = before;
     try {
-      Extract(source, target, target);
+      target.Extract(source);
       ADD_FAILURE() << "no failure";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.kind(), kind) << failure.what();

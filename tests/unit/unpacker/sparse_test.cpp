@@ -79,7 +79,7 @@ void WriteHoleyFile(const fs::path& path, const std::string& bytes, const HoleyF
 
 unpacker::Summary Unpack(const std::string& archive, MemoryTarget& target) {
   MemorySource source(archive, 4096);
-  return unpacker::Extract(source, target, target);
+  return target.Extract(source);
 }
 
 // The tar bytes inside a gzip archive.

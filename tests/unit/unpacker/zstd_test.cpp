@@ -120,7 +120,7 @@ std::string WithByteFlipped(std::string bytes, size_t pos) {
 Files Unpacked(const std::string& archive, size_t chunk) {
   MemorySource source(archive, chunk);
   MemoryTarget target;
-  unpacker::Extract(source, target, target);
+  target.Extract(source);
   return target.files;
 }
 
