@@ -264,15 +264,17 @@ int Run(View& view, const std::optional<unpacker::Command>& command) {
     ArchiveFile archive(command->archive);
     reporter.Follow(archive);
     TargetFolder target(command->target);
+    unpacker::Placement placement(target);
     view.Out(unpacker::UnpackingLine(Shown(command->archive), Shown(target.shown())));
     unpacker::Summary summary;
     {
       interruption::Writing writing;
       unpacker::ArchiveReadAhead inflating(archive);
-      summary = unpacker::Extract(inflating, target, reporter);
+      summary = unpacker::Extract(inflating, placement, reporter);
     }
     view.Out(unpacker::SummaryLine(summary.files, summary.bytes, Shown(target.shown()), GetTickCount64() - start));
     for (const std::string& link : summary.links) view.Out(unpacker::ReplacedLinkLine(link));
+    if (!summary.workingFolderLeft.empty()) view.Err(unpacker::WorkingFolderLeftLine(summary.workingFolderLeft));
     if (summary.notWritten > 0) {
       view.Err(unpacker::NotWrittenCountLine(summary.notWritten));
       return unpacker::kExitFailed;

@@ -5,9 +5,13 @@
 #include <utility>
 
 #include <aclapi.h>
+#include <winternl.h>
 
 #include <win/folders.h>
+#include <win/handle.h>
 #include <win/system.h>
+
+#include <core/utf8.h>
 
 #include "entry_name.h"
 #include "messages.h"
@@ -43,14 +47,6 @@ std::wstring TrimmedParts(const std::wstring& path) {
     start = end + 1;
   }
   return trimmed;
-}
-
-// The folder's path as the system holds it, links resolved; empty when it cannot be opened.
-std::wstring FolderFinalPath(const std::wstring& folder) {
-  const win::FileHandle handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  return handle ? win::FinalPath(handle.get()) : std::wstring();
 }
 
 // A file of the working folder. Closed as soon as its data is whole, so that a product of many
@@ -110,15 +106,387 @@ Status StatusOf(DWORD error) {
 Status Done(BOOL ok) { return ok ? Status{} : StatusOf(GetLastError()); }
 
 constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr ULONG kCaseInsensitive = 0x40;  // OBJ_CASE_INSENSITIVE
+// FILE_OPEN_FOR_BACKUP_INTENT: a folder or a file alike.
+constexpr ULONG kEither = 0x4000;
 
-// The name itself, never what a marked link leads to.
-win::FileHandle OpenItself(const std::wstring& path, DWORD access, DWORD share) {
-  return win::FileHandle(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+Status StatusOfNt(NTSTATUS status) { return StatusOf(RtlNtStatusToDosError(status)); }
+
+// A file or folder the run holds open, with the path the system holds for it (for the check that
+// what a folder yields is itself where the folder lists it), and its name as the user knows it.
+class HeldItem : public Item {
+ public:
+  HeldItem(HANDLE handle, std::wstring shown, bool staged)
+      : handle(handle), final(win::FinalPath(handle)), shown(std::move(shown)), staged(staged) {
+    if (!final.empty() && final.back() == L'\\') final.pop_back();
+  }
+  win::FileHandle handle;
+  std::wstring final;
+  std::wstring shown;  // the product's path as the user knows it, without the working folder
+  bool staged;         // in the working folder, where the run made everything and may set permissions
+};
+
+HeldItem& Held(Item& item) { return static_cast<HeldItem&>(item); }
+
+std::wstring Wide(const std::u16string& name) { return std::wstring(name.begin(), name.end()); }
+std::u16string Narrow(const std::wstring& name) { return std::u16string(name.begin(), name.end()); }
+
+// `name` in the open folder `parent`, looked up in that very folder: never by a path that could be
+// swapped meanwhile.
+NTSTATUS CreateIn(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG attributes, ULONG share,
+                  ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR descriptor, HANDLE& handle) {
+  UNICODE_STRING unicode{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+                         static_cast<USHORT>(name.size() * sizeof(wchar_t)), const_cast<wchar_t*>(name.c_str())};
+  OBJECT_ATTRIBUTES object{};
+  object.Length = sizeof object;
+  object.RootDirectory = parent;
+  object.ObjectName = &unicode;
+  object.Attributes = kCaseInsensitive;
+  object.SecurityDescriptor = descriptor;
+  IO_STATUS_BLOCK io{};
+  handle = INVALID_HANDLE_VALUE;
+  return NtCreateFile(&handle, access | SYNCHRONIZE, &object, &io, nullptr, attributes, share, disposition,
+                      options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
 }
 
+Identity IdentityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
+  if (!GetFileInformationByHandle(handle, &info)) return {};
+  return {(uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+          (uint64_t{info.ftCreationTime.dwHighDateTime} << 32) | info.ftCreationTime.dwLowDateTime};
+}
+
+uint32_t KeptOf(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_READONLY ? kReadOnly : 0) | (attributes & FILE_ATTRIBUTE_HIDDEN ? kHidden : 0) |
+         (attributes & FILE_ATTRIBUTE_SYSTEM ? kSystem : 0);
+}
+
+// A security identifier of the system's own, or of the run's user.
+std::vector<unsigned char> WellKnownSid(WELL_KNOWN_SID_TYPE type) {
+  std::vector<unsigned char> sid(SECURITY_MAX_SID_SIZE);
+  DWORD size = static_cast<DWORD>(sid.size());
+  if (!CreateWellKnownSid(type, nullptr, sid.data(), &size)) return {};
+  sid.resize(size);
+  return sid;
+}
+
+std::vector<unsigned char> UserSid() {
+  HANDLE token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  const win::KernelHandle owned(token);
+  std::vector<unsigned char> user(256);
+  DWORD size = 0;
+  if (!GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size)) return {};
+  const PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+  const auto* bytes = static_cast<const unsigned char*>(sid);
+  return std::vector<unsigned char>(bytes, bytes + GetLengthSid(sid));
+}
+
+// Those who may use the working folder: the run's user, SYSTEM and Administrators, as Windows' own
+// installer services guard their staging; everything made in it inherits that, and nothing of the
+// target's permissions reaches it.
+std::vector<std::vector<unsigned char>> Guardians() {
+  return {UserSid(), WellKnownSid(WinLocalSystemSid), WellKnownSid(WinBuiltinAdministratorsSid)};
+}
+
+// The guarded folder's security descriptor: a protected access list of full control for each.
+class GuardedDescriptor {
+ public:
+  GuardedDescriptor() : acl_(1024) {
+    sids_ = Guardians();
+    ok_ = InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
+          InitializeAcl(reinterpret_cast<ACL*>(acl_.data()), static_cast<DWORD>(acl_.size()), ACL_REVISION);
+    for (auto& sid : sids_) {
+      ok_ = ok_ && !sid.empty() &&
+            AddAccessAllowedAceEx(reinterpret_cast<ACL*>(acl_.data()), ACL_REVISION,
+                                  OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS, sid.data());
+    }
+    ok_ = ok_ && SetSecurityDescriptorDacl(&descriptor_, TRUE, reinterpret_cast<ACL*>(acl_.data()), FALSE);
+    descriptor_.Control |= SE_DACL_PROTECTED;
+  }
+  PSECURITY_DESCRIPTOR get() { return ok_ ? &descriptor_ : nullptr; }
+
+ private:
+  SECURITY_DESCRIPTOR descriptor_{};
+  std::vector<unsigned char> acl_;
+  std::vector<std::vector<unsigned char>> sids_;
+  bool ok_ = false;
+};
+
 }  // namespace
+
+ItemPtr TargetFolder::OpenTarget(bool make, Status& status) {
+  if (make) MakeTarget();
+  const std::wstring path = root_.size() <= volumeLength_ ? root_ + L'\\' : root_;
+  HANDLE handle = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE, kShareAll,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    status = StatusOf(GetLastError());
+    if (status.code == Status::Code::Missing && !make) return nullptr;
+    throw WriteFailure(kCannotUseTarget, shown_, GetLastError());
+  }
+  status = {};
+  return std::make_unique<HeldItem>(handle, shown_, false);
+}
+
+ItemPtr TargetFolder::Open(Item& folder, const std::u16string& name, Found& found, Status& status) {
+  found = {};
+  HeldItem& parent = Held(folder);
+  const std::wstring wide = Wide(name);
+  // Only what the run made may have its permissions reset; in the target, the right to delete and
+  // rename is what a step needs, and a look makes do without it.
+  const ACCESS_MASK look = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE;
+  const ACCESS_MASK step = look | DELETE | FILE_WRITE_ATTRIBUTES | (parent.staged ? READ_CONTROL | WRITE_DAC : 0);
+  HANDLE handle;
+  NTSTATUS opened = CreateIn(parent.handle.get(), wide, step, 0, kShareAll, FILE_OPEN, kEither | FILE_OPEN_REPARSE_POINT,
+                             nullptr, handle);
+  if (RtlNtStatusToDosError(opened) == ERROR_ACCESS_DENIED && !parent.staged) {
+    opened = CreateIn(parent.handle.get(), wide, look, 0, kShareAll, FILE_OPEN, kEither | FILE_OPEN_REPARSE_POINT,
+                      nullptr, handle);
+  }
+  if (!NT_SUCCESS(opened)) {
+    status = StatusOfNt(opened);
+    return nullptr;
+  }
+  auto item = std::make_unique<HeldItem>(handle, parent.shown + wide, parent.staged);
+  BY_HANDLE_FILE_INFORMATION info{};
+  found.identity = IdentityOf(handle, info);
+  if (!info.dwFileAttributes) {
+    status = StatusOf(GetLastError());
+    return nullptr;
+  }
+  status = {};
+  found.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  found.attributes = KeptOf(info.dwFileAttributes);
+  const bool isFolder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+  if (isFolder) item->shown += L'\\';
+  // The name as the file system spells it: its own case, its long name for a short one.
+  const size_t slash = item->final.rfind(L'\\');
+  found.name = slash == std::wstring::npos ? name : Narrow(item->final.substr(slash + 1));
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    found.kind = Found::Kind::MarkedLink;
+    return item;
+  }
+  // What a name yields must be itself where the folder lists it: Wine opens what a Unix link leads
+  // to. Where the system names no path, the folder's list must hold this very item.
+  bool itself;
+  if (!item->final.empty() && !parent.final.empty()) {
+    itself = slash != std::wstring::npos && win::SamePath(item->final.substr(0, slash), parent.final);
+  } else {
+    std::vector<Listed> names;
+    itself = false;
+    if (List(folder, names).done()) {
+      for (const Listed& listed : names) itself = itself || (win::SamePath(Wide(listed.name), wide) && listed.identity == found.identity);
+    }
+  }
+  // Clearing the attributes of a file with other names would change them for those too.
+  if (!itself || (!isFolder && (info.dwFileAttributes & kKept) && info.nNumberOfLinks > 1)) {
+    found.kind = Found::Kind::Foreign;
+    return item;
+  }
+  found.kind = isFolder ? Found::Kind::Folder : Found::Kind::File;
+  return item;
+}
+
+Status TargetFolder::List(Item& folder, std::vector<Listed>& names) {
+  names.clear();
+  std::vector<unsigned char> buffer(64 * 1024);
+  auto kind = FileIdBothDirectoryRestartInfo;
+  while (GetFileInformationByHandleEx(Held(folder).handle.get(), kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+    kind = FileIdBothDirectoryInfo;
+    for (size_t at = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
+      const std::u16string name(reinterpret_cast<const char16_t*>(entry->FileName), entry->FileNameLength / sizeof(wchar_t));
+      if (name != u"." && name != u"..") {
+        names.push_back({name, (entry->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                         {static_cast<uint64_t>(entry->FileId.QuadPart), static_cast<uint64_t>(entry->CreationTime.QuadPart)}});
+      }
+      if (!entry->NextEntryOffset) break;
+      at += entry->NextEntryOffset;
+    }
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND ? Status{} : Status{Status::Code::Failed, error};
+}
+
+ItemPtr TargetFolder::MakeFolder(Item& folder, const std::u16string& name, bool guarded, Identity& identity,
+                                 Status& status) {
+  HeldItem& parent = Held(folder);
+  GuardedDescriptor descriptor;
+  if (guarded && !descriptor.get()) {
+    status = StatusOf(GetLastError());
+    return nullptr;
+  }
+  HANDLE handle;
+  const NTSTATUS made =
+      CreateIn(parent.handle.get(), Wide(name),
+               FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_READ_ATTRIBUTES |
+                   FILE_WRITE_ATTRIBUTES | DELETE | READ_CONTROL | WRITE_DAC,
+               guarded ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL, kShareAll, FILE_CREATE, FILE_DIRECTORY_FILE,
+               guarded ? descriptor.get() : nullptr, handle);
+  if (!NT_SUCCESS(made)) {
+    status = StatusOfNt(made);
+    return nullptr;
+  }
+  auto item = std::make_unique<HeldItem>(handle, guarded ? shown_ : parent.shown + Wide(name) + L'\\',
+                                         guarded || parent.staged);
+  BY_HANDLE_FILE_INFORMATION info{};
+  identity = IdentityOf(handle, info);
+  // Hidden as it is made where the file system takes the attribute; set where it did not.
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN;
+  if (!info.dwFileAttributes ||
+      (guarded && !(info.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) &&
+       !SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic))) {
+    status = StatusOf(GetLastError());
+    win::DeleteOpened(handle);
+    return nullptr;
+  }
+  status = {};
+  return item;
+}
+
+std::unique_ptr<OutputFile> TargetFolder::MakeFile(Item& folder, const std::u16string& name, uint64_t size,
+                                                   Identity& identity, Status& status) {
+  HeldItem& parent = Held(folder);
+  HANDLE handle;
+  const NTSTATUS made = CreateIn(parent.handle.get(), Wide(name), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+                                 FILE_ATTRIBUTE_NORMAL, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY,
+                                 nullptr, handle);
+  if (!NT_SUCCESS(made)) {
+    status = StatusOfNt(made);
+    return nullptr;
+  }
+  win::FileHandle file(handle);
+  BY_HANDLE_FILE_INFORMATION info{};
+  identity = IdentityOf(handle, info);
+  if (!info.dwFileAttributes) {
+    status = StatusOf(GetLastError());
+    return nullptr;
+  }
+  status = {};
+  return std::make_unique<WorkingFile>(std::move(file), parent.shown + Wide(name), size);
+}
+
+Status TargetFolder::Delete(Item& item) { return Done(win::DeleteOpened(Held(item).handle.get())); }
+
+Status TargetFolder::Rename(Item& item, Item& folder, const std::u16string& name, bool replace) {
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFORMATION) + name.size() * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+  rename->ReplaceIfExists = replace;
+  rename->RootDirectory = Held(folder).handle.get();
+  rename->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+  std::copy(name.begin(), name.end(), reinterpret_cast<char16_t*>(rename->FileName));
+  IO_STATUS_BLOCK io{};
+  const NTSTATUS renamed = NtSetInformationFile(Held(item).handle.get(), &io, rename,
+                                                static_cast<ULONG>(buffer.size()), FileRenameInformation);
+  if (!NT_SUCCESS(renamed)) return StatusOfNt(renamed);
+  Held(item).final = win::FinalPath(Held(item).handle.get());
+  return {};
+}
+
+Status TargetFolder::SetAttributes(Item& item, uint32_t attributes) {
+  const DWORD set = (attributes & kReadOnly ? FILE_ATTRIBUTE_READONLY : 0) |
+                    (attributes & kHidden ? FILE_ATTRIBUTE_HIDDEN : 0) | (attributes & kSystem ? FILE_ATTRIBUTE_SYSTEM : 0);
+  FILE_BASIC_INFO basic{};  // times of 0 are left as they are
+  basic.FileAttributes = set ? set : FILE_ATTRIBUTE_NORMAL;
+  return Done(SetFileInformationByHandle(Held(item).handle.get(), FileBasicInfo, &basic, sizeof basic));
+}
+
+Status TargetFolder::Adopt(Item& item) {
+  // Reset as Explorer's "replace with inheritable permissions" does: no entries of its own, and
+  // those its new folder hands down, to everything below it too.
+  ACL none{ACL_REVISION, 0, sizeof(ACL), 0, 0};
+  const DWORD error = SetSecurityInfo(Held(item).handle.get(), SE_FILE_OBJECT,
+                                      DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                      nullptr, &none, nullptr);
+  return error == ERROR_SUCCESS ? Status{} : Status{Status::Code::Failed, error};
+}
+
+ItemPtr TargetFolder::Lock(Item& folder, const std::u16string& name, bool make, Status& status) {
+  HANDLE handle;
+  const NTSTATUS opened = CreateIn(Held(folder).handle.get(), Wide(name), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES,
+                                   FILE_ATTRIBUTE_NORMAL, 0, make ? FILE_OPEN_IF : FILE_OPEN, FILE_NON_DIRECTORY_FILE,
+                                   nullptr, handle);
+  if (!NT_SUCCESS(opened)) {
+    status = StatusOfNt(opened);
+    if (RtlNtStatusToDosError(opened) == ERROR_SHARING_VIOLATION) status.code = Status::Code::Busy;
+    return nullptr;
+  }
+  status = {};
+  return std::make_unique<HeldItem>(handle, std::wstring(), true);
+}
+
+Status TargetFolder::Guarded(Item& folder, bool& guarded) {
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD error = GetSecurityInfo(Held(folder).handle.get(), SE_FILE_OBJECT,
+                                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &dacl,
+                                      nullptr, &descriptor);
+  if (error != ERROR_SUCCESS) return {Status::Code::Failed, error};
+  const bool isProtected = reinterpret_cast<SECURITY_DESCRIPTOR_RELATIVE*>(descriptor)->Control & SE_DACL_PROTECTED;
+  bool trusted = false;
+  for (auto& sid : Guardians()) trusted = trusted || (!sid.empty() && owner && EqualSid(owner, sid.data()));
+  LocalFree(descriptor);
+  guarded = isProtected && trusted;
+  return {};
+}
+
+std::u16string TargetFolder::ShortName(Item& folder) {
+  const std::wstring& path = Held(folder).final;
+  if (path.empty()) return {};
+  std::wstring shortPath(path.size() + 1, L'\0');
+  const DWORD length = GetShortPathNameW(path.c_str(), &shortPath[0], static_cast<DWORD>(shortPath.size()));
+  if (length == 0 || length >= shortPath.size()) return {};
+  shortPath.resize(length);
+  return Narrow(shortPath.substr(shortPath.rfind(L'\\') + 1));
+}
+
+void TargetFolder::MakeTarget() {
+  std::vector<std::wstring> missing;
+  std::wstring path = root_;
+  for (;;) {
+    const bool volume = path.size() <= volumeLength_;
+    const DWORD attributes = GetFileAttributesW((volume ? path + L"\\" : path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) break;
+    if (volume) throw WriteFailure(kCannotMakeFolder, WithoutPrefix(path), GetLastError());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      throw WriteFailure(kCannotMakeFolder, WithoutPrefix(path), ERROR_ALREADY_EXISTS);
+    }
+    missing.push_back(path);
+    path.resize(path.rfind(L'\\'));
+  }
+  for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
+    if (CreateDirectoryW(made->c_str(), nullptr)) {
+      madeTarget_.push_back(*made);
+    } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+      throw WriteFailure(kCannotMakeFolder, WithoutPrefix(*made), GetLastError());
+    }
+  }
+}
+
+void TargetFolder::RemoveMadeTarget() {
+  for (auto made = madeTarget_.rbegin(); made != madeTarget_.rend(); ++made) RemoveDirectoryW(made->c_str());
+  madeTarget_.clear();
+}
+
+// Entries are written below the working folder first: their paths must fit there too.
+size_t TargetFolder::RootUnits() const { return root_.size() + 1 + core::Utf16Length(kWorkingFolderName); }
+
+Status TargetFolder::FreeRoom(uint64_t& free) const {
+  ULARGE_INTEGER available, total, all;
+  if (!GetDiskFreeSpaceExW(DeepestExisting().c_str(), &available, &total, &all)) return StatusOf(GetLastError());
+  free = available.QuadPart;
+  return {};
+}
+
+void TargetFolder::Pause(unsigned milliseconds) { Sleep(milliseconds); }
+
+std::string TargetFolder::Reason(uint32_t system) const { return SystemMessage(system); }
+
+std::string TargetFolder::Shown(const std::u16string& path) const { return win32::Shown(shown_ + Wide(path)); }
+
 
 TargetFolder::TargetFolder(const std::wstring& target) : shown_(target) {
   if (shown_.back() != L'\\' && shown_.back() != L'/') shown_ += L'\\';
@@ -135,12 +503,7 @@ TargetFolder::TargetFolder(const std::wstring& target) : shown_(target) {
   volumeLength_ = VolumeLength(root_);
   root_ = root_.substr(0, volumeLength_) + TrimmedParts(root_.substr(volumeLength_));
   RefuseDevices(target);
-  files_ = std::make_unique<TargetFiles>(shown_, root_, volumeLength_);
-  placement_ = std::make_unique<Placement>(*files_);
 }
-
-// Entries are written below the working folder first: their paths must fit there too.
-size_t TargetFolder::RootUnits() const { return files_->Path({kWorkingFolderName}).size(); }
 
 std::wstring TargetFolder::DeepestExisting() const {
   std::wstring path = root_;
@@ -161,238 +524,6 @@ uint64_t TargetFolder::ClusterSize() const {
   if (!GetDiskFreeSpaceW(volume.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters)) return 4096;
   return std::max<uint64_t>(uint64_t{sectorsPerCluster} * bytesPerSector, 1);
 }
-
-uint64_t TargetFolder::FreeRoom() const {
-  ULARGE_INTEGER available, total, free;
-  if (!GetDiskFreeSpaceExW(DeepestExisting().c_str(), &available, &total, &free)) return UINT64_MAX;
-  return available.QuadPart;
-}
-
-std::wstring TargetFiles::Path(const Parts& parts) const {
-  std::wstring path = root_;
-  for (const std::string& part : parts) path += L'\\' + win::Widen(part);
-  return path;
-}
-
-std::string TargetFiles::Shown(const Parts& parts) const {
-  std::wstring shown = shown_;
-  for (size_t i = 0; i < parts.size(); ++i) shown += (i ? L"\\" : L"") + win::Widen(parts[i]);
-  return win32::Shown(shown);
-}
-
-const std::wstring& TargetFiles::RootFinal() {
-  if (rootFinal_.empty()) {
-    rootFinal_ = FolderFinalPath(root_.size() <= volumeLength_ ? root_ + L'\\' : root_);
-    if (!rootFinal_.empty() && rootFinal_.back() == L'\\') rootFinal_.pop_back();
-  }
-  return rootFinal_;
-}
-
-// Whatever is opened or changed through the name must be there itself: a folder, or a file whose
-// attributes are to be cleared, is checked against the path the system holds for it, for Wine
-// lists a Unix link as what it leads to.
-Found TargetFiles::Look(const Parts& path) {
-  Found found;
-  const std::wstring place = Path(path);
-  WIN32_FIND_DATAW data;
-  const win::FindHandle search(FindFirstFileExW(place.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
-  if (!search) return found;
-  found.name = win::Utf8(data.cFileName);
-  found.size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-  found.attributes = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY ? kReadOnly : 0) |
-                     (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN ? kHidden : 0) |
-                     (data.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM ? kSystem : 0);
-  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    found.kind = Found::Kind::MarkedLink;
-    return found;
-  }
-  const bool folder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-  if (folder || (data.dwFileAttributes & kKept)) {
-    const win::FileHandle handle = OpenItself(place, FILE_READ_ATTRIBUTES, kShareAll);
-    BY_HANDLE_FILE_INFORMATION info{};
-    // The last part as the system spells it: an entry may reach an earlier one by its short name.
-    std::wstring expected = RootFinal();
-    for (size_t i = 0; i + 1 < path.size(); ++i) expected += L'\\' + win::Widen(path[i]);
-    expected += L'\\' + std::wstring(data.cFileName);
-    bool itself = false;
-    if (handle && !RootFinal().empty() && !win::FinalPath(handle.get()).empty()) {
-      itself = win::SamePath(win::FinalPath(handle.get()), expected);
-    } else if (handle) {
-      // A volume that names no path for a handle: the folder above must list this very item.
-      const win::FileHandle parent = OpenItself(Path(Parts(path.begin(), path.end() - 1)),
-                                                FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll);
-      for (const win::Listed& listed : parent ? win::ListOpen(parent.get()) : std::vector<win::Listed>()) {
-        if (listed.name == data.cFileName) itself = win::IsListed(handle.get(), parent.get(), listed);
-      }
-    }
-    if (!itself || !GetFileInformationByHandle(handle.get(), &info) || (!folder && info.nNumberOfLinks > 1)) {
-      found.kind = Found::Kind::Foreign;
-      return found;
-    }
-  }
-  found.kind = folder ? Found::Kind::Folder : Found::Kind::File;
-  found.empty = folder && win::HoldsNothing(place);
-  return found;
-}
-
-std::vector<std::pair<std::string, bool>> TargetFiles::List(const Parts& folder) {
-  std::vector<std::pair<std::string, bool>> names;
-  for (const auto& [name, attributes] : win::FolderEntries(Path(folder))) {
-    names.emplace_back(win::Utf8(name), (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
-  }
-  return names;
-}
-
-Status TargetFiles::MakeFolder(const Parts& path) { return Done(CreateDirectoryW(Path(path).c_str(), nullptr)); }
-
-std::unique_ptr<OutputFile> TargetFiles::Create(const Parts& path, uint64_t size, bool replace, Status& status) {
-  const std::wstring place = Path(path);
-  win::FileHandle file(CreateFileW(place.c_str(), GENERIC_WRITE, 0, nullptr, replace ? CREATE_ALWAYS : CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file) {
-    const DWORD error = GetLastError();
-    status = StatusOf(error);
-    // A folder of the name refuses a file with access denied.
-    if (error == ERROR_ACCESS_DENIED && GetFileAttributesW(place.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      status.code = Status::Code::Exists;
-    }
-    return nullptr;
-  }
-  status = {};
-  // Told by the name the user knows, without the working folder.
-  const Parts entry(path.begin() + (path.empty() || path[0] != kWorkingFolderName ? 0 : 1), path.end());
-  std::wstring shown = shown_;
-  for (size_t i = 0; i < entry.size(); ++i) shown += (i ? L"\\" : L"") + win::Widen(entry[i]);
-  return std::make_unique<WorkingFile>(std::move(file), std::move(shown), size);
-}
-
-Status TargetFiles::Remove(const Parts& path) {
-  const std::wstring place = Path(path);
-  const DWORD attributes = GetFileAttributesW(place.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return StatusOf(GetLastError());
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Done(RemoveDirectoryW(place.c_str()));
-  // Removing without asking covers a read-only, hidden or system file too; Look has made sure that
-  // such a file is here itself. One that stays keeps its attributes.
-  const bool cleared = (attributes & kKept) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-                       SetFileAttributesW(place.c_str(), FILE_ATTRIBUTE_NORMAL);
-  const Status removed = Done(DeleteFileW(place.c_str()));
-  if (!removed.done() && cleared) SetFileAttributesW(place.c_str(), attributes);
-  return removed;
-}
-
-Status TargetFiles::RemoveTree(const Parts& path) {
-  const std::wstring place = Path(path);
-  if (win::RemoveTree(place)) return {};
-  const DWORD error = GetLastError();
-  // What stays may be held by a program looking into the folder just then.
-  return {Status::Code::Busy, error ? error : static_cast<uint32_t>(ERROR_DIR_NOT_EMPTY)};
-}
-
-Status TargetFiles::Move(const Parts& from, const Parts& to, bool replace) {
-  return Done(MoveFileExW(Path(from).c_str(), Path(to).c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0));
-}
-
-Status TargetFiles::SetAttributes(const Parts& path, uint32_t attributes) {
-  const DWORD set = (attributes & kReadOnly ? FILE_ATTRIBUTE_READONLY : 0) |
-                    (attributes & kHidden ? FILE_ATTRIBUTE_HIDDEN : 0) | (attributes & kSystem ? FILE_ATTRIBUTE_SYSTEM : 0);
-  return Done(SetFileAttributesW(Path(path).c_str(), set ? set : FILE_ATTRIBUTE_NORMAL));
-}
-
-void TargetFiles::Adopt(const Parts& path) {
-  // The permissions are reset as Explorer's "replace with inheritable permissions" does: no entries
-  // of its own, and those the new folder hands down, to everything below it too. advapi32 is loaded
-  // from System32 when first needed; a Windows without it has no permissions to adopt.
-  using SetNamedSecurityInfo = DWORD(WINAPI*)(LPWSTR, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL);
-  if (!security_) security_.reset(LoadLibraryExW(L"advapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
-  const auto set = security_ ? reinterpret_cast<SetNamedSecurityInfo>(reinterpret_cast<void*>(
-                                   GetProcAddress(security_.get(), "SetNamedSecurityInfoW")))
-                             : nullptr;
-  if (!set) return;
-  ACL none{ACL_REVISION, 0, sizeof(ACL), 0, 0};
-  std::wstring place = Path(path);
-  set(&place[0], SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
-      &none, nullptr);
-}
-
-namespace {
-
-// The lock a run holds on its working folder: a named object, which the system takes away with the
-// process, so that a killed run's folder is free. Named for the folder's identity (volume and file
-// ID), the same whichever path leads to it; in the global namespace where the run may make one, so
-// that runs of other logons see it too.
-std::vector<std::wstring> LockNames(const std::wstring& folder) {
-  const win::FileHandle handle = OpenItself(folder, FILE_READ_ATTRIBUTES, kShareAll);
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!handle || !GetFileInformationByHandle(handle.get(), &info)) return {};
-  wchar_t id[64];
-  swprintf(id, 64, L"setup.dat %08lx-%08lx%08lx", info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
-  return {std::wstring(L"Global\\") + id, std::wstring(L"Local\\") + id};
-}
-
-}  // namespace
-
-Status TargetFiles::Hold(const Parts& folder) {
-  const std::wstring path = Path(folder);
-  for (const std::wstring& name : LockNames(path)) {
-    held_.reset(CreateMutexW(nullptr, FALSE, name.c_str()));
-    if (!held_) continue;
-    if (GetLastError() == ERROR_ALREADY_EXISTS) return {Status::Code::Busy, ERROR_ALREADY_EXISTS};
-    return Done(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
-  }
-  return StatusOf(GetLastError());
-}
-
-void TargetFiles::Release() { held_.reset(); }
-
-Status TargetFiles::Probe(const Parts& folder) {
-  for (const std::wstring& name : LockNames(Path(folder))) {
-    const win::KernelHandle lock(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
-    // One this run may not open is there all the same.
-    if (lock || GetLastError() == ERROR_ACCESS_DENIED) return {Status::Code::Busy, ERROR_BUSY};
-  }
-  return {};
-}
-
-std::string TargetFiles::ShortName(const Parts& folder) {
-  const std::wstring path = Path(folder);
-  std::wstring shortPath(path.size() + 1, L'\0');
-  const DWORD length = GetShortPathNameW(path.c_str(), &shortPath[0], static_cast<DWORD>(shortPath.size()));
-  if (length == 0 || length >= shortPath.size()) return {};
-  shortPath.resize(length);
-  return win::Utf8(shortPath.substr(shortPath.rfind(L'\\') + 1));
-}
-
-void TargetFiles::MakeRoot() {
-  std::vector<std::wstring> missing;
-  std::wstring path = root_;
-  for (;;) {
-    const bool volume = path.size() <= volumeLength_;
-    const DWORD attributes = GetFileAttributesW((volume ? path + L"\\" : path).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) break;
-    if (volume) throw WriteFailure(kCannotMakeFolder, WithoutPrefix(path), GetLastError());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-      throw WriteFailure(kCannotMakeFolder, WithoutPrefix(path), ERROR_ALREADY_EXISTS);
-    }
-    missing.push_back(path);
-    path.resize(path.rfind(L'\\'));
-  }
-  for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
-    if (CreateDirectoryW(made->c_str(), nullptr)) {
-      madeRoot_.push_back(*made);
-    } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
-      throw WriteFailure(kCannotMakeFolder, WithoutPrefix(*made), GetLastError());
-    }
-  }
-}
-
-void TargetFiles::RemoveMadeRoot() {
-  for (auto made = madeRoot_.rbegin(); made != madeRoot_.rend(); ++made) RemoveDirectoryW(made->c_str());
-  madeRoot_.clear();
-}
-
-void TargetFiles::Pause(unsigned milliseconds) { Sleep(milliseconds); }
-
-std::string TargetFiles::Reason(uint32_t system) const { return SystemMessage(system); }
 
 // A target with a part named like a device would write to the device, or nowhere.
 void TargetFolder::RefuseDevices(const std::wstring& given) const {

@@ -77,8 +77,6 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
          CSTR_EQUAL;
 }
 
-namespace {
-
 // Deletes the open name. A read-only file with one name loses the attribute first. One with more
 // names keeps it, for it is the other names' too: the system is asked to ignore it, and where it
 // cannot (Wine), the attribute is cleared only while the name is marked and set again before the
@@ -105,6 +103,8 @@ bool DeleteOpened(HANDLE handle) {
   }
   return marked;
 }
+
+namespace {
 
 // Opens `name` in the open folder `parent`, as itself (never what a marked link leads to): the
 // name is looked up in that very folder, whatever happens to the path that led to it.

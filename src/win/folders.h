@@ -29,6 +29,11 @@ bool HoldsNothing(const std::wstring& folder);
 // the folder is gone.
 bool RemoveTree(const std::wstring& folder);
 
+// Deletes the open file, folder or link (opened with DELETE, FILE_READ_ATTRIBUTES and
+// FILE_WRITE_ATTRIBUTES), read-only or not; a file with other names loses this one only, its
+// attributes kept for the others. Whether the system took it; GetLastError says why not.
+bool DeleteOpened(HANDLE handle);
+
 // A name an open folder lists, with its attributes and its file ID on the folder's volume.
 struct Listed {
   std::wstring name;
