@@ -5,6 +5,7 @@
 #include "entry_name.h"
 #include "messages.h"
 #include "room.h"
+#include "tar_reader.h"
 
 namespace unpacker {
 
@@ -24,8 +25,8 @@ std::string Refusal(const Entry& entry, const EntryPath& path) {
 
 class Extraction {
  public:
-  Extraction(Archive& archive, Output& output, Reporter& reporter)
-      : archive_(archive), output_(output), reporter_(reporter), room_(output.ClusterSize()), buffer_(1 << 20) {}
+  Extraction(TarBytes& bytes, Output& output, Reporter& reporter)
+      : bytes_(bytes), output_(output), reporter_(reporter), room_(output.ClusterSize()), buffer_(1 << 20) {}
 
   Summary Run() {
     try {
@@ -60,8 +61,7 @@ class Extraction {
   // when the product fits with it; one that does not is only checked, to say how much room the
   // whole product needs.
   void Reading() {
-    const std::unique_ptr<TarBytes> bytes = archive_.Open();
-    TarReader tar(*bytes);
+    TarReader tar(bytes_);
     freeRoom_ = output_.FreeRoom();
     Entry entry;
     while (tar.Next(entry)) {
@@ -107,7 +107,7 @@ class Extraction {
     reporter_.Progress(written_, files_, parts);
   }
 
-  Archive& archive_;
+  TarBytes& bytes_;
   Output& output_;
   Reporter& reporter_;
   RoomLedger room_;
@@ -120,8 +120,8 @@ class Extraction {
 
 }  // namespace
 
-Summary Extract(Archive& archive, Output& output, Reporter& reporter) {
-  return Extraction(archive, output, reporter).Run();
+Summary Extract(TarBytes& tar, Output& output, Reporter& reporter) {
+  return Extraction(tar, output, reporter).Run();
 }
 
 }  // namespace unpacker

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "archive.h"
+#include "byte_streams.h"
 #include "compressed_stream.h"
+#include "failure.h"
 
 namespace unpacker {
 
@@ -90,12 +91,12 @@ struct Summary {
 // stream and comes at its very end) and writes into the working folder; refused entries are reported and
 // skipped. A truncated or corrupt archive, one that does not fit, or an interruption throws Failure
 // having taken the working folder away, so that nothing in the target has changed. Then Keep.
-Summary Extract(Archive& archive, Output& output, Reporter& reporter);
+Summary Extract(TarBytes& tar, Output& output, Reporter& reporter);
 
 // The same, decoding in the caller's thread.
 inline Summary Extract(ByteSource& source, Output& output, Reporter& reporter) {
-  CompressedArchive archive(source);
-  return Extract(archive, output, reporter);
+  CompressedStream tar(source);
+  return Extract(tar, output, reporter);
 }
 
 }  // namespace unpacker

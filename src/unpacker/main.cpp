@@ -268,8 +268,8 @@ int Run(View& view, const std::optional<unpacker::Command>& command) {
     unpacker::Summary summary;
     {
       interruption::Writing writing;
-      unpacker::ArchiveReadAhead inflating(archive);
-      summary = unpacker::Extract(inflating, target, reporter);
+      unpacker::ReadAhead decoded(archive);
+      summary = unpacker::Extract(decoded, target, reporter);
     }
     view.Out(unpacker::SummaryLine(summary.files, summary.bytes, Shown(target.shown()), GetTickCount64() - start));
     for (const std::string& link : summary.links) view.Out(unpacker::ReplacedLinkLine(link));
