@@ -58,7 +58,7 @@ int wmain(int argc, wchar_t** argv) {
   try {
     std::unique_ptr<unpacker::TarBytes> stream;
     if (ahead) {
-      stream = std::make_unique<unpacker::InflatingAhead>(file);
+      stream = std::make_unique<unpacker::ReadAhead>(file);
     } else {
       stream = std::make_unique<unpacker::CompressedStream>(file);
     }

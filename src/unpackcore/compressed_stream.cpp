@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "gzip_stream.h"
 #include "zstd_stream.h"
 
 namespace unpacker {

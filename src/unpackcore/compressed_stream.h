@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "archive.h"
+#include "byte_streams.h"
 
 namespace unpacker {
 
@@ -34,8 +34,5 @@ class CompressedStream : public TarBytes {
   Replayed start_;
   std::unique_ptr<TarBytes> decoder_;
 };
-
-// An archive whose readings decode it in the caller's thread.
-using CompressedArchive = CompressedArchiveOf<CompressedStream>;
 
 }  // namespace unpacker

@@ -4,6 +4,7 @@
 
 #include "entry_name.h"
 #include "messages.h"
+#include "tar_reader.h"
 
 namespace unpacker {
 
@@ -23,8 +24,8 @@ std::string Refusal(const Entry& entry, const EntryPath& path) {
 
 class Extraction {
  public:
-  Extraction(Archive& archive, Placement& placement, Reporter& reporter)
-      : archive_(archive), placement_(placement), reporter_(reporter), buffer_(1 << 20) {}
+  Extraction(TarBytes& bytes, Placement& placement, Reporter& reporter)
+      : bytes_(bytes), placement_(placement), reporter_(reporter), buffer_(1 << 20) {}
 
   Summary Run() {
     try {
@@ -59,8 +60,7 @@ class Extraction {
   // when the product fits with it; one that does not is only checked, to say how much room the
   // whole product needs.
   void Reading() {
-    const std::unique_ptr<TarBytes> bytes = archive_.Open();
-    TarReader tar(*bytes);
+    TarReader tar(bytes_);
     freeRoom_ = placement_.FreeRoom();
     Entry entry;
     while (tar.Next(entry)) {
@@ -103,7 +103,7 @@ class Extraction {
     reporter_.Progress(written_, files_, parts);
   }
 
-  Archive& archive_;
+  TarBytes& bytes_;
   Placement& placement_;
   Reporter& reporter_;
   std::vector<unsigned char> buffer_;
@@ -115,8 +115,8 @@ class Extraction {
 
 }  // namespace
 
-Summary Extract(Archive& archive, Placement& placement, Reporter& reporter) {
-  return Extraction(archive, placement, reporter).Run();
+Summary Extract(TarBytes& tar, Placement& placement, Reporter& reporter) {
+  return Extraction(tar, placement, reporter).Run();
 }
 
 }  // namespace unpacker

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "archive.h"
+#include "byte_streams.h"
 #include "compressed_stream.h"
+#include "failure.h"
 #include "placement.h"
 #include "reporter.h"
 
@@ -26,12 +27,12 @@ struct Summary {
 // stream and comes at its very end) and writes into the working folder; refused entries are reported and
 // skipped. A truncated or corrupt archive, one that does not fit, or an interruption throws Failure
 // having taken the working folder away, so that nothing in the target has changed. Then Keep.
-Summary Extract(Archive& archive, Placement& placement, Reporter& reporter);
+Summary Extract(TarBytes& tar, Placement& placement, Reporter& reporter);
 
 // The same, decoding in the caller's thread.
 inline Summary Extract(ByteSource& source, Placement& placement, Reporter& reporter) {
-  CompressedArchive archive(source);
-  return Extract(archive, placement, reporter);
+  CompressedStream tar(source);
+  return Extract(tar, placement, reporter);
 }
 
 }  // namespace unpacker

@@ -54,6 +54,10 @@ const char kArchiveTruncated[] = "Archiv je neúplný: končí dřív, než by m
 
 std::string ArchiveCorrupt(const std::string& what) { return "Archiv je poškozený: " + what + "."; }
 
+Failure TruncatedArchive() { return Failure(Failure::Kind::Truncated, kArchiveTruncated); }
+
+Failure CorruptArchive(const std::string& what) { return Failure(Failure::Kind::Corrupt, ArchiveCorrupt(what)); }
+
 const char kHeaderNumberOutOfRange[] = "číslo v záhlaví položky je mimo rozsah";
 const char kHeaderNumberInvalid[] = "záhlaví položky obsahuje neplatné číslo";
 const char kHeaderChecksumMismatch[] = "záhlaví položky nesouhlasí se svým kontrolním součtem";

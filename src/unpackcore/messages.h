@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "archive.h"
+#include "failure.h"
 #include "progress.h"
 
 namespace unpacker {
@@ -21,6 +21,9 @@ extern const char kUsageText[];
 
 extern const char kArchiveTruncated[];  // the whole message: the archive ends early
 std::string ArchiveCorrupt(const std::string& what);
+// The run's failures for them.
+Failure TruncatedArchive();
+Failure CorruptArchive(const std::string& what);
 
 extern const char kHeaderNumberOutOfRange[];
 extern const char kHeaderNumberInvalid[];

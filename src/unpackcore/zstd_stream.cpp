@@ -18,10 +18,6 @@ struct FreeDecoder {
   void operator()(ZSTD_DCtx* decoder) const { ZSTD_freeDCtx(decoder); }
 };
 
-Failure Corrupt(const std::string& what) { return Failure(Failure::Kind::Corrupt, ArchiveCorrupt(what)); }
-
-Failure Truncated() { return Failure(Failure::Kind::Truncated, kArchiveTruncated); }
-
 }  // namespace
 
 struct ZstdStream::State {
@@ -62,7 +58,7 @@ void ZstdStream::StartFrame() {
   State& s = *state_;
   const size_t available = Fill(ZSTD_FRAMEHEADERSIZE_MAX);
   if (available == 0) {
-    if (!s.sawFrame) throw Truncated();
+    if (!s.sawFrame) throw TruncatedArchive();
     s.ended = true;
     return;
   }
@@ -83,9 +79,9 @@ void ZstdStream::StartFrame() {
   if (ZSTD_isError(rc)) {
     // Not a frame at all after a frame: something else was appended. A frame's damaged header is not.
     const bool appended = s.sawFrame && ZSTD_getErrorCode(rc) == ZSTD_error_prefix_unknown;
-    throw Corrupt(appended ? std::string(kDataAfterArchive) : InflateFailed(ZSTD_getErrorName(rc)));
+    throw CorruptArchive(appended ? std::string(kDataAfterArchive) : InflateFailed(ZSTD_getErrorName(rc)));
   }
-  if (rc != 0) throw Truncated();  // the source ended inside the header
+  if (rc != 0) throw TruncatedArchive();  // the source ended inside the header
   s.sawFrame = true;
   if (header.frameType == ZSTD_skippableFrame) {
     Skip(uint64_t{ZSTD_SKIPPABLEHEADERSIZE} + header.frameContentSize);
@@ -107,7 +103,7 @@ void ZstdStream::StartFrame() {
 void ZstdStream::Skip(uint64_t count) {
   State& s = *state_;
   while (count > 0) {
-    if (s.pos == s.end && Fill(1) == 0) throw Truncated();
+    if (s.pos == s.end && Fill(1) == 0) throw TruncatedArchive();
     const size_t chunk = static_cast<size_t>(std::min<uint64_t>(count, s.end - s.pos));
     s.pos += chunk;
     count -= chunk;
@@ -118,7 +114,7 @@ void ZstdStream::SkipPadding() {
   State& s = *state_;
   for (;;) {
     if (!std::all_of(s.input + s.pos, s.input + s.end, [](unsigned char b) { return b == 0; })) {
-      throw Corrupt(kDataAfterArchive);
+      throw CorruptArchive(kDataAfterArchive);
     }
     s.pos = s.end = 0;
     if (Fill(1) == 0) return;
@@ -142,14 +138,14 @@ size_t ZstdStream::Read(unsigned char* buffer, size_t size) {
     if (ZSTD_isError(rc)) {
       switch (ZSTD_getErrorCode(rc)) {
         case ZSTD_error_memory_allocation: throw std::bad_alloc();
-        case ZSTD_error_checksum_wrong: throw Corrupt(kZstdChecksumMismatch);
-        default: throw Corrupt(InflateFailed(ZSTD_getErrorName(rc)));
+        case ZSTD_error_checksum_wrong: throw CorruptArchive(kZstdChecksumMismatch);
+        default: throw CorruptArchive(InflateFailed(ZSTD_getErrorName(rc)));
       }
     }
     if (rc == 0) {
       s.inFrame = false;  // decoded, checked and handed out whole; another frame may follow
     } else if (in.pos == 0 && out.pos == 0 && s.sourceEnded) {
-      throw Truncated();  // the decoder wants more than the source has
+      throw TruncatedArchive();  // the decoder wants more than the source has
     }
   }
   return done;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "archive.h"
+#include "byte_streams.h"
 
 namespace unpacker {
 

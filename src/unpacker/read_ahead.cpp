@@ -7,12 +7,12 @@ namespace unpacker {
 
 using win::Locked;
 
-InflatingAhead::InflatingAhead(ByteSource& source) : stream_(source) {
-  // Without a thread of its own the reader inflates as it reads.
+ReadAhead::ReadAhead(ByteSource& source) : stream_(source) {
+  // Without a thread of its own the reader decodes as it reads.
   thread_.reset(CreateThread(nullptr, 0, Work, this, 0, nullptr));
 }
 
-InflatingAhead::~InflatingAhead() {
+ReadAhead::~ReadAhead() {
   if (!thread_) return;
   {
     Locked locked(lock_);
@@ -22,12 +22,12 @@ InflatingAhead::~InflatingAhead() {
   WaitForSingleObject(thread_.get(), INFINITE);
 }
 
-DWORD WINAPI InflatingAhead::Work(void* self) {
-  static_cast<InflatingAhead*>(self)->Inflate();
+DWORD WINAPI ReadAhead::Work(void* self) {
+  static_cast<ReadAhead*>(self)->Decode();
   return 0;
 }
 
-void InflatingAhead::Inflate() {
+void ReadAhead::Decode() {
   for (;;) {
     Block* block;
     {
@@ -59,7 +59,7 @@ void InflatingAhead::Inflate() {
   }
 }
 
-size_t InflatingAhead::Read(unsigned char* buffer, size_t size) {
+size_t ReadAhead::Read(unsigned char* buffer, size_t size) {
   if (!thread_) return stream_.Read(buffer, size);
   size_t done = 0;
   while (done < size) {

@@ -9,20 +9,20 @@
 
 #include <win/handle.h>
 
-#include "archive.h"
+#include "byte_streams.h"
 #include "compressed_stream.h"
 
 namespace unpacker {
 
-// One reading: the worker inflates into a few blocks ahead of the reader and stops when they are
-// full. A failure of the worker (a damaged archive, a read error, an interruption) reaches the
-// reader where it happened in the stream, after the bytes before it.
-class InflatingAhead : public TarBytes {
+// The archive's tar bytes, decoded by a worker thread into a few blocks ahead of the reader; the
+// worker stops when they are full. A failure of the worker (a damaged archive, a read error, an
+// interruption) reaches the reader where it happened in the stream, after the bytes before it.
+class ReadAhead : public TarBytes {
  public:
-  explicit InflatingAhead(ByteSource& source);
-  ~InflatingAhead() override;
-  InflatingAhead(const InflatingAhead&) = delete;
-  InflatingAhead& operator=(const InflatingAhead&) = delete;
+  explicit ReadAhead(ByteSource& source);
+  ~ReadAhead() override;
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
 
   size_t Read(unsigned char* buffer, size_t size) override;
 
@@ -36,7 +36,7 @@ class InflatingAhead : public TarBytes {
   };
 
   static DWORD WINAPI Work(void* self);
-  void Inflate();
+  void Decode();
 
   CompressedStream stream_;
   Block blocks_[kBlocks];
@@ -50,8 +50,5 @@ class InflatingAhead : public TarBytes {
   size_t offset_ = 0;     // read of the current block
   win::KernelHandle thread_;
 };
-
-// Each reading of the archive decodes ahead on a thread of its own.
-using ArchiveReadAhead = CompressedArchiveOf<InflatingAhead>;
 
 }  // namespace unpacker

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "archive.h"
+#include "failure.h"
 
 namespace unpacker::win32 {
 

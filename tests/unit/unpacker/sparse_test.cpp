@@ -19,6 +19,8 @@
 #include "archive_builder.h"
 #include "memory_target.h"
 #include "extract.h"
+#include "gzip_stream.h"
+#include "tar_reader.h"
 
 namespace {
 

@@ -1,12 +1,9 @@
-#include "archive.h"
-
-#include <zlib.h>
+#include "tar_reader.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#include <new>
 #include <utility>
 
 #include "messages.h"
@@ -18,14 +15,6 @@ namespace {
 constexpr size_t kBlock = 512;
 constexpr uint64_t kMaxMetaData = 1 << 20;  // long names and pax records; more is not a real archive
 
-Failure Truncated() {
-  return Failure(Failure::Kind::Truncated, kArchiveTruncated);
-}
-
-Failure Corrupt(const std::string& what) {
-  return Failure(Failure::Kind::Corrupt, ArchiveCorrupt(what));
-}
-
 // A field of a tar header up to its first NUL.
 std::string Field(const unsigned char* header, size_t offset, size_t length) {
   const char* start = reinterpret_cast<const char*>(header + offset);
@@ -35,10 +24,10 @@ std::string Field(const unsigned char* header, size_t offset, size_t length) {
 // A numeric header field: octal digits, or base 256 when the first byte has its top bit set.
 uint64_t Number(const unsigned char* field, size_t length) {
   if (field[0] & 0x80) {
-    if (field[0] != 0x80) throw Corrupt(kHeaderNumberOutOfRange);
+    if (field[0] != 0x80) throw CorruptArchive(kHeaderNumberOutOfRange);
     uint64_t value = 0;
     for (size_t i = 1; i < length; ++i) {
-      if (value >> 55) throw Corrupt(kHeaderNumberOutOfRange);
+      if (value >> 55) throw CorruptArchive(kHeaderNumberOutOfRange);
       value = (value << 8) | field[i];
     }
     return value;
@@ -48,7 +37,7 @@ uint64_t Number(const unsigned char* field, size_t length) {
   uint64_t value = 0;
   for (; i < length && field[i] != 0 && field[i] != ' '; ++i) {
     if (field[i] < '0' || field[i] > '7' || (value >> 60)) {
-      throw Corrupt(kHeaderNumberInvalid);
+      throw CorruptArchive(kHeaderNumberInvalid);
     }
     value = value * 8 + (field[i] - '0');
   }
@@ -85,7 +74,7 @@ bool Decimal(const std::string& text, uint64_t& value) {
 constexpr size_t kMaxRegions = size_t{1} << 20;
 
 Failure BadMap(const std::string& name, const std::string& what) {
-  return Corrupt(SparseMapInvalid(name, what));
+  return CorruptArchive(SparseMapInvalid(name, what));
 }
 
 // What the pax records before an entry say about it.
@@ -109,9 +98,9 @@ class PaxInput {
   // The next byte; running out inside a record makes the header invalid.
   char Next() {
     if (next_ == end_) {
-      if (left_ == 0) throw Corrupt(kPaxHeaderInvalid);
+      if (left_ == 0) throw CorruptArchive(kPaxHeaderInvalid);
       const size_t chunk = static_cast<size_t>(std::min<uint64_t>(left_, sizeof buffer_));
-      if (stream_.Read(buffer_, chunk) != chunk) throw Truncated();
+      if (stream_.Read(buffer_, chunk) != chunk) throw TruncatedArchive();
       left_ -= chunk;
       next_ = 0;
       end_ = chunk;
@@ -133,21 +122,21 @@ void ReadPax(TarBytes& stream, uint64_t size, PaxRecords& pax) {
   while (!in.AtEnd()) {
     uint64_t length = 0, digits = 0;
     for (char c = in.Next(); c != ' '; c = in.Next()) {
-      if (c < '0' || c > '9' || ++digits > 19) throw Corrupt(kPaxHeaderInvalid);
+      if (c < '0' || c > '9' || ++digits > 19) throw CorruptArchive(kPaxHeaderInvalid);
       length = length * 10 + static_cast<uint64_t>(c - '0');
     }
     // What follows the blank: the key, "=", the value and "\n".
-    if (digits == 0 || length < digits + 3) throw Corrupt(kPaxHeaderInvalid);
+    if (digits == 0 || length < digits + 3) throw CorruptArchive(kPaxHeaderInvalid);
     uint64_t left = length - digits - 1;
     std::string key;
     for (char c = in.Next(); c != '='; c = in.Next()) {
-      if (--left < 2 || key.size() >= kMaxMetaData) throw Corrupt(kPaxHeaderInvalid);
+      if (--left < 2 || key.size() >= kMaxMetaData) throw CorruptArchive(kPaxHeaderInvalid);
       key += c;
     }
     --left;  // the "="
-    const auto invalid = [&] { return Corrupt(PaxRecordInvalid(key)); };
+    const auto invalid = [&] { return CorruptArchive(PaxRecordInvalid(key)); };
     const auto add = [&](uint64_t offset) {
-      if (pax.regions.size() >= kMaxRegions) throw Corrupt(kSparseMapTooLong);
+      if (pax.regions.size() >= kMaxRegions) throw CorruptArchive(kSparseMapTooLong);
       pax.regions.push_back({offset, 0});
     };
     if (key == "GNU.sparse.map") {
@@ -175,7 +164,7 @@ void ReadPax(TarBytes& stream, uint64_t size, PaxRecords& pax) {
       }
       if (count % 2 != 0) throw invalid();
     } else {
-      if (left - 1 > kMaxMetaData) throw Corrupt(kHeaderTooLong);
+      if (left - 1 > kMaxMetaData) throw CorruptArchive(kHeaderTooLong);
       std::string value(static_cast<size_t>(left - 1), '\0');
       for (char& c : value) c = in.Next();
       left = 1;
@@ -211,86 +200,20 @@ void ReadPax(TarBytes& stream, uint64_t size, PaxRecords& pax) {
         pax.awaitingBytes = false;
       }
     }
-    if (in.Next() != '\n') throw Corrupt(kPaxHeaderInvalid);
+    if (in.Next() != '\n') throw CorruptArchive(kPaxHeaderInvalid);
   }
 }
 
 }  // namespace
 
-struct GzipStream::State {
-  z_stream z{};
-  unsigned char input[64 * 1024];
-  bool sawMember = false;
-  bool inMember = false;
-  bool ended = false;
-};
-
-GzipStream::GzipStream(ByteSource& source) : source_(source), state_(std::make_unique<State>()) {
-  // 16 + MAX_WBITS: gzip framing only, with its CRC and length checked at each member's end.
-  if (inflateInit2(&state_->z, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
-}
-
-GzipStream::~GzipStream() { inflateEnd(&state_->z); }
-
-size_t GzipStream::Read(unsigned char* buffer, size_t size) {
-  State& s = *state_;
-  size_t done = 0;
-  while (done < size && !s.ended) {
-    if (s.z.avail_in == 0) {
-      const size_t got = source_.Read(s.input, sizeof s.input);
-      if (got == 0) {
-        if (s.inMember || !s.sawMember) throw Truncated();
-        s.ended = true;
-        break;
-      }
-      s.z.next_in = s.input;
-      s.z.avail_in = static_cast<uInt>(got);
-    }
-    // No gzip member starts with a zero byte: after a member, one means padding to the end.
-    if (s.sawMember && !s.inMember && s.z.next_in[0] == 0) {
-      SkipPadding();
-      s.ended = true;
-      break;
-    }
-    s.sawMember = s.inMember = true;
-    const uInt room = static_cast<uInt>(std::min<size_t>(size - done, UINT_MAX));
-    s.z.next_out = buffer + done;
-    s.z.avail_out = room;
-    const int rc = inflate(&s.z, Z_NO_FLUSH);
-    done += room - s.z.avail_out;
-    if (rc == Z_STREAM_END) {
-      // Another member may follow; anything else after it fails as a bad header.
-      inflateReset(&s.z);
-      s.inMember = false;
-    } else if (rc == Z_MEM_ERROR) {
-      throw std::bad_alloc();
-    } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
-      throw Corrupt(InflateFailed(s.z.msg));
-    }
-  }
-  return done;
-}
-
-void GzipStream::SkipPadding() {
-  State& s = *state_;
-  for (;;) {
-    if (!std::all_of(s.z.next_in, s.z.next_in + s.z.avail_in, [](unsigned char b) { return b == 0; })) {
-      throw Corrupt(kDataAfterArchive);
-    }
-    s.z.avail_in = static_cast<uInt>(source_.Read(s.input, sizeof s.input));
-    s.z.next_in = s.input;
-    if (s.z.avail_in == 0) return;
-  }
-}
-
 void TarReader::ReadBlock(unsigned char* block) {
-  if (stream_.Read(block, kBlock) != kBlock) throw Truncated();
+  if (stream_.Read(block, kBlock) != kBlock) throw TruncatedArchive();
 }
 
 size_t TarReader::ReadStored(unsigned char* buffer, size_t size) {
   const size_t wanted = static_cast<size_t>(std::min<uint64_t>(size, remaining_));
   if (wanted == 0) return 0;
-  if (stream_.Read(buffer, wanted) != wanted) throw Truncated();
+  if (stream_.Read(buffer, wanted) != wanted) throw TruncatedArchive();
   remaining_ -= wanted;
   return wanted;
 }
@@ -321,7 +244,7 @@ void TarReader::SkipData() {
   for (uint64_t* left : {&remaining_, &padding_}) {
     while (*left > 0) {
       const size_t chunk = static_cast<size_t>(std::min<uint64_t>(*left, sizeof scrap));
-      if (stream_.Read(scrap, chunk) != chunk) throw Truncated();
+      if (stream_.Read(scrap, chunk) != chunk) throw TruncatedArchive();
       *left -= chunk;
     }
   }
@@ -330,7 +253,7 @@ void TarReader::SkipData() {
 }
 
 std::string TarReader::ReadSmallData(uint64_t size) {
-  if (size > kMaxMetaData) throw Corrupt(kHeaderTooLong);
+  if (size > kMaxMetaData) throw CorruptArchive(kHeaderTooLong);
   std::string data(static_cast<size_t>(size), '\0');
   if (size > 0) ReadStored(reinterpret_cast<unsigned char*>(&data[0]), data.size());
   SkipData();
@@ -412,7 +335,7 @@ bool TarReader::Next(Entry& entry) {
     unsigned char header[kBlock];
     ReadBlock(header);
     if (std::all_of(header, header + kBlock, [](unsigned char b) { return b == 0; })) return false;
-    if (!ChecksumMatches(header)) throw Corrupt(kHeaderChecksumMismatch);
+    if (!ChecksumMatches(header)) throw CorruptArchive(kHeaderChecksumMismatch);
 
     const uint64_t size = Number(header + 124, 12);
     remaining_ = size;
@@ -455,7 +378,7 @@ bool TarReader::Next(Entry& entry) {
       StartSparse(name, Number(header + 483, 12));
     } else if (regular && (!pax.major.empty() || !pax.minor.empty())) {
       if (pax.major != "1" || pax.minor != "0") {
-        throw Corrupt(SparseFormatUnknown(name, pax.major, pax.minor));
+        throw CorruptArchive(SparseFormatUnknown(name, pax.major, pax.minor));
       }
       if (!pax.hasRealSize) throw BadMap(name, kSparseNoRealSize);
       ReadMapFromData(name);
@@ -491,7 +414,7 @@ void TarReader::Finish() {
   unsigned char rest[16 * 1024];
   while (const size_t got = stream_.Read(rest, sizeof rest)) {
     if (!std::all_of(rest, rest + got, [](unsigned char b) { return b == 0; })) {
-      throw Corrupt(kDataAfterArchive);
+      throw CorruptArchive(kDataAfterArchive);
     }
   }
 }
