@@ -38,12 +38,15 @@ struct Status {
 // The attributes a replaced file's owner may have set, which a failed replace puts back.
 inline constexpr uint32_t kReadOnly = 0x1, kHidden = 0x2, kSystem = 0x4;
 
-// What tells an item from any other on its volume, whatever its name: its file ID, and its
-// creation time where a volume's IDs are not unique (ReFS) or are all zero (some redirectors).
+// What tells an item from any other on its volume, whatever its name: its file ID, or where a
+// volume gives none (some redirectors report zero), its creation time. (Under Wine the creation
+// time follows the last change of the item's status, so it is no part of an ID's identity.)
 struct Identity {
   uint64_t id = 0;
   uint64_t created = 0;
-  bool operator==(const Identity& other) const { return id == other.id && created == other.created; }
+  bool operator==(const Identity& other) const {
+    return id || other.id ? id == other.id : created == other.created;
+  }
   bool operator!=(const Identity& other) const { return !(*this == other); }
 };
 
@@ -68,6 +71,7 @@ struct Found {
   uint64_t size = 0;        // of a file
   uint32_t attributes = 0;  // kReadOnly, kHidden, kSystem
   Identity identity;
+  bool otherNames = false;  // a file with hard links elsewhere: its attributes are theirs too
 };
 
 // A name an open folder lists.
@@ -113,7 +117,7 @@ class FileSystem {
   // the system lets it go with the run, however the run ends. Opened, made first when `make`;
   // Busy when another run holds it.
   virtual ItemPtr Lock(Item& folder, const std::u16string& name, bool make, Status& status) = 0;
-  // Whether the open folder is guarded as a run's working folder is: no other user may write there.
+  // Whether the open folder is one a run could have made: no other user made it.
   virtual Status Guarded(Item& folder, bool& guarded) = 0;
   // The open folder's short (8.3) name, or empty.
   virtual std::u16string ShortName(Item& folder) = 0;

@@ -434,6 +434,8 @@ class Placement::Keeping {
         continue;
       }
       Held held = HeldOf(found);
+      // Clearing the attributes of a file with other names would change them for those too.
+      if (held == Held::File && found.otherNames && found.attributes) held = Held::Foreign;
       if (held == Held::Folder && !child.folder) {
         std::vector<Listed> inside;
         const Status listed = fs_.List(*old, inside);
@@ -474,6 +476,8 @@ class Placement::Keeping {
           break;
         case Placing::Move: break;
       }
+      // A name still open, even by this run, is not replaced, and one deleted goes only once closed.
+      old.reset();
       const auto rename = [&] { return fs_.Rename(*staged, targetFolder, *child.name, held == Held::File); };
       const Status moved = child.folder ? rename() : p_.patience_.Try(rename);
       if (moved.done()) {
@@ -482,7 +486,13 @@ class Placement::Keeping {
         if (!adopted.done()) p_.ThrowWriteFailure(kCannotSetPermissions, p_.Shown(child), adopted);
         continue;
       }
-      if (attributes) fs_.SetAttributes(*old, attributes);
+      if (attributes) {
+        // The file the run saw, and only that one, gets its attributes back.
+        Found again;
+        Status opened;
+        const ItemPtr kept = fs_.Open(targetFolder, *child.name, again, opened);
+        if (kept && again.identity == found.identity) fs_.SetAttributes(*kept, attributes);
+      }
       // A folder cannot be renamed while any name below it is open elsewhere: it is made anew in
       // the target, and its contents follow name by name.
       Identity identity;
@@ -537,8 +547,14 @@ class Placement::Keeping {
           }
         } else {
           Found what;
-          Status opened;
-          ItemPtr folder = entry && entry->folder ? fs_.Open(*frame.item, name, what, opened) : nullptr;
+          ItemPtr folder;
+          if (entry && entry->folder) {
+            p_.patience_.Try([&] {
+              Status opened;
+              folder = fs_.Open(*frame.item, name, what, opened);
+              return opened;
+            });
+          }
           if (folder && what.kind == Found::Kind::Folder) {
             pending.push_back({child.get(), std::move(folder), nullptr});
             pending.back().item = pending.back().owned.get();

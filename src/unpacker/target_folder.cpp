@@ -235,8 +235,8 @@ ItemPtr TargetFolder::Open(Item& folder, const std::u16string& name, Found& foun
   const std::wstring wide = Wide(name);
   // Only what the run made may have its permissions reset; in the target, the right to delete and
   // rename is what a step needs, and a look makes do without it.
-  const ACCESS_MASK look = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE;
-  const ACCESS_MASK step = look | DELETE | FILE_WRITE_ATTRIBUTES | (parent.staged ? READ_CONTROL | WRITE_DAC : 0);
+  const ACCESS_MASK look = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE | READ_CONTROL;
+  const ACCESS_MASK step = look | DELETE | FILE_WRITE_ATTRIBUTES | (parent.staged ? WRITE_DAC : 0);
   HANDLE handle;
   NTSTATUS opened = CreateIn(parent.handle.get(), wide, step, 0, kShareAll, FILE_OPEN, kEither | FILE_OPEN_REPARSE_POINT,
                              nullptr, handle);
@@ -279,11 +279,11 @@ ItemPtr TargetFolder::Open(Item& folder, const std::u16string& name, Found& foun
       for (const Listed& listed : names) itself = itself || (win::SamePath(Wide(listed.name), wide) && listed.identity == found.identity);
     }
   }
-  // Clearing the attributes of a file with other names would change them for those too.
-  if (!itself || (!isFolder && (info.dwFileAttributes & kKept) && info.nNumberOfLinks > 1)) {
+  if (!itself) {
     found.kind = Found::Kind::Foreign;
     return item;
   }
+  found.otherNames = !isFolder && info.nNumberOfLinks > 1;
   found.kind = isFolder ? Found::Kind::Folder : Found::Kind::File;
   return item;
 }
@@ -417,19 +417,17 @@ ItemPtr TargetFolder::Lock(Item& folder, const std::u16string& name, bool make, 
   return std::make_unique<HeldItem>(handle, std::wstring(), true);
 }
 
+// A folder another user made has that user as its owner: a lock in it is nobody's run. (The
+// protected access list a run gives its folder is not asked for: Wine keeps none.)
 Status TargetFolder::Guarded(Item& folder, bool& guarded) {
   PSID owner = nullptr;
-  PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD error = GetSecurityInfo(Held(folder).handle.get(), SE_FILE_OBJECT,
-                                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &dacl,
-                                      nullptr, &descriptor);
+  const DWORD error = GetSecurityInfo(Held(folder).handle.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                      nullptr, nullptr, nullptr, &descriptor);
   if (error != ERROR_SUCCESS) return {Status::Code::Failed, error};
-  const bool isProtected = reinterpret_cast<SECURITY_DESCRIPTOR_RELATIVE*>(descriptor)->Control & SE_DACL_PROTECTED;
-  bool trusted = false;
-  for (auto& sid : Guardians()) trusted = trusted || (!sid.empty() && owner && EqualSid(owner, sid.data()));
+  guarded = false;
+  for (auto& sid : Guardians()) guarded = guarded || (!sid.empty() && owner && EqualSid(owner, sid.data()));
   LocalFree(descriptor);
-  guarded = isProtected && trusted;
   return {};
 }
 
