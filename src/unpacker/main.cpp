@@ -300,15 +300,6 @@ int Run(View& view, const std::optional<unpacker::Command>& command) {
   return unpacker::kExitFailed;
 }
 
-// DLLs are taken from System32 only, never from the folder of the program or the archive (a
-// medium anybody may have written to). Looked up, since Windows before 8 may lack the call.
-void RestrictDllSearch() {
-  using SetDirectories = BOOL(WINAPI*)(DWORD);
-  const auto set = reinterpret_cast<SetDirectories>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
-  if (set) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
-
 // Text mode when the run has somewhere to report: a console (one it was given, or its parent's,
 // as from a console window), or output to a file or pipe. Started by setup.exe or by a double
 // click it has neither, and no standard handles.
@@ -352,7 +343,9 @@ int RunInWindow(const std::optional<unpacker::Command>& command) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  RestrictDllSearch();
+  // DLLs come from System32 only, never from the folder of the program or the archive (a medium
+  // anybody may have written to).
+  win::RestrictDllSearch();
   interruption::Install();
   const std::optional<unpacker::Command> command =
       unpacker::ParseArguments(std::vector<std::wstring>(argv + std::min(argc, 1), argv + argc));

@@ -37,15 +37,23 @@ using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
 SetDefaultDllDirectoriesFunction SystemSetDefaultDllDirectories();
 
 // Restricts where the process's DLLs come from, before anything loads one: System32 alone, given
-// the system's SetDefaultDllDirectories; without it, the working directory is taken out of the
-// search, and what the program loads itself it names by its full path (LoadSystemDll).
+// the system's SetDefaultDllDirectories. Without it (Vista, 7 without its update) the working
+// directory is taken out of the search, but the program's own folder stays first in it: so the
+// DLLs that Windows itself loads into the program by name, and would look for there, are loaded
+// now by their full System32 paths (kLoadedByName, system.cpp), and a later load by name finds
+// them loaded. What the program loads itself it names by its full path (LoadSystemDll). Throws
+// core::Exception when one of those DLLs is in System32 but cannot be loaded; one the system does
+// not have at all (Vista has no cryptbase) nothing there loads either.
 void RestrictDllSearch(SetDefaultDllDirectoriesFunction setDefault = SystemSetDefaultDllDirectories());
 
 // A DLL of the system from System32 alone, never from the program's folder or the working
-// directory; null when it cannot be loaded. With searchFlags (the system has
-// SetDefaultDllDirectories, and with it the flags that name where to search), System32 is
-// searched for it and its own imports; without, it is loaded by its full System32 path, and its
+// directory; null when it cannot be loaded, the reason in GetLastError. With searchFlags (the
+// system has SetDefaultDllDirectories, and with it the flags that name where to search), System32
+// is searched for it and its own imports; without, it is loaded by its full System32 path, and its
 // imports are searched from that folder first.
 HMODULE LoadSystemDll(const wchar_t* name, bool searchFlags = SystemSetDefaultDllDirectories() != nullptr);
+
+// The text of a failure to load the system's DLL `name`, with the system's reason for `code`.
+std::wstring SystemDllFailure(const wchar_t* name, DWORD code);
 
 }  // namespace win
