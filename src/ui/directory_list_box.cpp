@@ -4,7 +4,6 @@
 #include "file_row.h"
 #include "form.h"
 
-#include <win/folders.h>
 #include <win/system.h>
 
 #include <algorithm>

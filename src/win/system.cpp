@@ -62,6 +62,13 @@ std::wstring ModuleFileName(HMODULE module) {
   }
 }
 
+HANDLE FindFirst(const std::wstring& pattern, WIN32_FIND_DATAW& found) {
+  const HANDLE search =
+      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search != INVALID_HANDLE_VALUE || GetLastError() != ERROR_INVALID_PARAMETER) return search;
+  return FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &found, FindExSearchNameMatch, nullptr, 0);
+}
+
 SetDefaultDllDirectoriesFunction SystemSetDefaultDllDirectories() {
   // kernel32 is in every process: asking for its handle loads nothing.
   return reinterpret_cast<SetDefaultDllDirectoriesFunction>(

@@ -1,6 +1,7 @@
 #pragma once
 // Small Windows helpers that the program, the unpacker and the tests share: texts in UTF-8 and
-// UTF-16, the system's error texts, and paths the system hands out in buffers of unknown size.
+// UTF-16, the system's error texts, paths the system hands out in buffers of unknown size, a
+// folder's search, and where DLLs come from.
 #include <windows.h>
 
 #include <core/texts.h>
@@ -29,6 +30,11 @@ std::wstring FullPathName(const std::wstring& path, DWORD& error);
 
 // The module's file name, whatever its length.
 std::wstring ModuleFileName(HMODULE module);
+
+// FindFirstFileExW without the short names, which Windows 7 and later can leave out and Vista
+// cannot (it refuses the request): there with them. The search's handle, or INVALID_HANDLE_VALUE.
+// Here rather than in folders.h, which setup.exe links none of, for its folder list.
+HANDLE FindFirst(const std::wstring& pattern, WIN32_FIND_DATAW& found);
 
 // The system's SetDefaultDllDirectories, or null where the system lacks it: Vista, and 7 without
 // the update that brought it. Looked up rather than imported, so that the loader takes a program
