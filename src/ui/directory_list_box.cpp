@@ -76,7 +76,8 @@ std::vector<core::Subfolder> Subfolders(const std::wstring& folder) {
   }
   // The first batch refused for any reason but an empty folder: the class itself, by the code the
   // file system chose for it (invalid parameter, not supported, invalid function, ...).
-  if (next == FileIdBothDirectoryRestartInfo && GetLastError() != ERROR_NO_MORE_FILES) return SubfoldersOneByOne(path);
+  if (next == FileIdBothDirectoryRestartInfo && GetLastError() != ERROR_NO_MORE_FILES)
+    return SubfoldersOneByOne(path);
   return subfolders;
 }
 

@@ -167,9 +167,9 @@ TEST_F(DllPlanting, WithoutDefaultDllDirectoriesSetupLoadsNoneEither) {
   ExpectOnlySystemModules(setup.Id(), planted);
   // Loaded before the window, from System32: the start took the way without the function.
   const std::vector<std::wstring> modules = LoadedModules(setup.Id());
-  EXPECT_TRUE(std::any_of(modules.begin(), modules.end(),
-                          [](const std::wstring& path) { return Lower(path).find(L"\\system32\\dwmapi.dll") != std::wstring::npos; }))
-      << "dwmapi, which only that way loads, is not loaded";
+  EXPECT_TRUE(std::any_of(modules.begin(), modules.end(), [](const std::wstring& path) {
+    return Lower(path).find(L"\\system32\\dwmapi.dll") != std::wstring::npos;
+  })) << "dwmapi, which only that way loads, is not loaded";
 
   PressKeys({VK_DOWN});
   PressKeys({VK_RETURN});
@@ -180,8 +180,10 @@ TEST_F(DllPlanting, WithoutDefaultDllDirectoriesSetupLoadsNoneEither) {
   EXPECT_EQ(ReadRecords(records).size(), 1u) << "the unpacker started once";
 
   for (const std::wstring& name : planted) {
-    for (const std::wstring& folder : {kMedium, kKit})
-      EXPECT_FALSE(FileExists(folder + L'\\' + name + L".dll.loaded")) << Utf8(folder + L'\\' + name) << ".dll was loaded";
+    for (const std::wstring& folder : {kMedium, kKit}) {
+      EXPECT_FALSE(FileExists(folder + L'\\' + name + L".dll.loaded"))
+          << Utf8(folder + L'\\' + name) << ".dll was loaded";
+    }
   }
 }
 

@@ -113,7 +113,8 @@ std::vector<std::wstring> EntriesShownIn(const std::wstring& folder) {
 TEST(FolderList, ListsEveryFolderWhereTheFileSystemRefusesBatches) {
   win::RemoveTree(kRoot);
   const std::wstring folder = kRoot + L"\\Hry";
-  for (const std::wstring& made : {kRoot, folder, folder + L"\\Alfa", folder + L"\\beta", folder + L"\\\u010cesk\u00e9 hry"})
+  for (const std::wstring& made :
+       {kRoot, folder, folder + L"\\Alfa", folder + L"\\beta", folder + L"\\\u010cesk\u00e9 hry"})
     ASSERT_TRUE(CreateDirectoryW(made.c_str(), nullptr)) << win::Utf8(made);
   ASSERT_TRUE(win::FileHandle(CreateFileW((folder + L"\\soubor.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr)));

@@ -197,8 +197,10 @@ void HideKernel32Export(HANDLE process, DWORD id, const std::string& name) {
     if (!snapshot) FailWithError("CreateToolhelp32Snapshot");
     MODULEENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Module32FirstW(snapshot.get(), &entry); more && !base; more = Module32NextW(snapshot.get(), &entry))
+    for (BOOL more = Module32FirstW(snapshot.get(), &entry); more && !base;
+         more = Module32NextW(snapshot.get(), &entry)) {
       if (lstrcmpiW(entry.szModule, L"kernel32.dll") == 0) base = reinterpret_cast<const char*>(entry.modBaseAddr);
+    }
   }
   if (!base) Fail("kernel32.dll is not loaded in the process");
   const auto dos = ReadFrom<IMAGE_DOS_HEADER>(process, base);
