@@ -251,7 +251,7 @@ void StartWithoutExport(HANDLE process, DWORD id, const std::string& name) {
 
 Process Process::StartWithoutFunction(const std::wstring& exe, const std::wstring& workingDir,
                                       const Environment& extraEnv, const std::string& kernel32Function) {
-  return Launch(exe, workingDir, extraEnv, DEBUG_ONLY_THIS_PROCESS, kernel32Function);
+  return Launch(exe, workingDir, extraEnv, DETACHED_PROCESS | DEBUG_ONLY_THIS_PROCESS, kernel32Function);
 }
 
 Process Process::Start(const std::wstring& exe, const std::wstring& workingDir, const Environment& extraEnv) {

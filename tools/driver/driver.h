@@ -68,9 +68,10 @@ class Process {
   // plus extraEnv.
   static Process Start(const std::wstring& exe, const std::wstring& workingDir,
                        const Environment& extraEnv = {});
-  // Starts it as Start does, but on a kernel32 without the function named, as an older Windows's
-  // is (SetDefaultDllDirectories: Vista, 7 without its update): the name is taken out of
-  // kernel32's exports in the process before any of the program runs, so that a look-up finds none.
+  // Starts it as StartWithoutConsole does, with the extra variables, but on a kernel32 without the
+  // function named, as an older Windows's is (SetDefaultDllDirectories: Vista, 7 without its
+  // update): the name is taken out of kernel32's exports in the process before any of the program
+  // runs, so that a look-up finds none.
   static Process StartWithoutFunction(const std::wstring& exe, const std::wstring& workingDir,
                                       const Environment& extraEnv, const std::string& kernel32Function);
   // Starts it as the desktop does, with no console. Wine would otherwise attach it to the test's
