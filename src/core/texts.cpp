@@ -42,4 +42,8 @@ std::wstring TargetNeedsFullPathText(const std::wstring& program, const std::wst
          L"dlouhá. Zadejte cílovou složku celou cestou, například D:\\Hry.";
 }
 
+std::wstring SystemDllText(const std::wstring& dll, const std::wstring& reason) {
+  return L"Nelze načíst systémovou knihovnu " + dll + L": " + reason;
+}
+
 }  // namespace core

@@ -34,4 +34,7 @@ std::wstring CannotStartText(const std::wstring& program, const std::wstring& re
 // needs that directory, whose path is too long to start a program in.
 std::wstring TargetNeedsFullPathText(const std::wstring& program, const std::wstring& target);
 
+// A DLL of the system that cannot be loaded from System32; `reason` is the system's.
+std::wstring SystemDllText(const std::wstring& dll, const std::wstring& reason);
+
 }  // namespace core

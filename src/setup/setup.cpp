@@ -9,10 +9,10 @@
 #include <core/texts.h>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  // Before anything can load a DLL (Common Controls alone pulls in more): DLLs come from System32
-  // only, never from the medium beside us or the working directory, where anyone may have put one.
-  win::RestrictDllSearch();
   try {
+    // Before anything can load a DLL (Common Controls alone pulls in more): DLLs come from System32
+    // only, never from the medium beside us or the working directory, where anyone may have put one.
+    win::RestrictDllSearch();
     ui::TApplication application(instance);
     application.CreateForm(Form1);
     return application.Run();

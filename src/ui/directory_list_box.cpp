@@ -30,10 +30,31 @@ void CheckIsFolder(const std::wstring& path) {
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) throw core::IoError(ERROR_DIRECTORY);
 }
 
+// A folder among the listed names, with what its attributes say of it.
+void AddIfFolder(std::vector<core::Subfolder>& subfolders, std::wstring name, DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    subfolders.push_back({std::move(name), (attributes & FILE_ATTRIBUTE_HIDDEN) != 0,
+                          (attributes & FILE_ATTRIBUTE_SYSTEM) != 0});
+  }
+}
+
+// The folders in the folder, one by one: for a file system or network redirector that refuses
+// the batches.
+std::vector<core::Subfolder> SubfoldersOneByOne(const std::wstring& path) {
+  std::vector<core::Subfolder> subfolders;
+  WIN32_FIND_DATAW found;
+  const win::FindHandle search(win::FindFirst(path + L'*', found));
+  if (!search) return subfolders;
+  do {
+    AddIfFolder(subfolders, found.cFileName, found.dwFileAttributes);
+  } while (FindNextFileW(search.get(), &found));
+  return subfolders;
+}
+
 // The folders in the folder, as the system lists them. They are read in large batches, which
 // takes markedly less time than entry by entry for a folder of thousands; in the batch form that
-// Vista and 7 have too (the smaller FileFullDirectoryInfo came with 8). A folder that cannot be
-// listed has none.
+// Vista and 7 have too (the smaller FileFullDirectoryInfo came with 8). Where the folder's file
+// system refuses that form, they are read one by one. A folder that cannot be listed has none.
 std::vector<core::Subfolder> Subfolders(const std::wstring& folder) {
   std::vector<core::Subfolder> subfolders;
   const std::wstring path = folder + (!folder.empty() && folder.back() == L'\\' ? L"" : L"\\");
@@ -43,19 +64,20 @@ std::vector<core::Subfolder> Subfolders(const std::wstring& folder) {
   if (!directory) return subfolders;
   std::vector<LONGLONG> batch(64 * 1024 / sizeof(LONGLONG));  // aligned as the entries need
   const DWORD size = static_cast<DWORD>(batch.size() * sizeof(LONGLONG));
-  for (FILE_INFO_BY_HANDLE_CLASS next = FileIdBothDirectoryRestartInfo;
-       GetFileInformationByHandleEx(directory.get(), next, batch.data(), size); next = FileIdBothDirectoryInfo) {
+  FILE_INFO_BY_HANDLE_CLASS next = FileIdBothDirectoryRestartInfo;
+  for (; GetFileInformationByHandleEx(directory.get(), next, batch.data(), size); next = FileIdBothDirectoryInfo) {
     for (const char* at = reinterpret_cast<const char*>(batch.data());;) {
       const auto& entry = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
-      if (entry.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        subfolders.push_back({std::wstring(entry.FileName, entry.FileNameLength / sizeof(wchar_t)),
-                              (entry.FileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0,
-                              (entry.FileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0});
-      }
+      AddIfFolder(subfolders, std::wstring(entry.FileName, entry.FileNameLength / sizeof(wchar_t)),
+                  entry.FileAttributes);
       if (entry.NextEntryOffset == 0) break;
       at += entry.NextEntryOffset;
     }
   }
+  // The first batch refused for any reason but an empty folder: the class itself, by the code the
+  // file system chose for it (invalid parameter, not supported, invalid function, ...).
+  if (next == FileIdBothDirectoryRestartInfo && GetLastError() != ERROR_NO_MORE_FILES)
+    return SubfoldersOneByOne(path);
   return subfolders;
 }
 

@@ -366,14 +366,15 @@ void ProgressWindow::Add(const std::string& line) {
 DWORD WINAPI ProgressWindow::Thread(void* self) {
   auto& owner = *static_cast<ProgressWindow*>(self);
   // The progress bar's class is comctl32's, which is not one of the DLLs Windows always takes from
-  // System32.
+  // System32. Without it the window shows no bar, and says why among the run's lines.
   const win::LibraryHandle comctl32(win::LoadSystemDll(L"comctl32.dll"));
   using Init = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
   const auto init = comctl32 ? reinterpret_cast<Init>(reinterpret_cast<void*>(
                                    GetProcAddress(comctl32.get(), "InitCommonControlsEx")))
                              : nullptr;
   const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_PROGRESS_CLASS};
-  if (init) init(&classes);
+  if (!init || !init(&classes))
+    owner.Add(unpacker::ErrorLine(win::Utf8(win::SystemDllFailure(L"comctl32.dll", GetLastError()))));
   // Sized by the display's text height, as setup.exe is: the system must not stretch it as well.
   SetProcessDPIAware();
   Window window(owner);

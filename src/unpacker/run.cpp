@@ -20,10 +20,15 @@
 
 namespace unpacker::win32 {
 
-int Run(View& view, const std::optional<Command>& command) {
+int Run(View& view, const std::optional<Command>& command, const std::string& refusal) {
   if (!command) {
     view.Err(kUsageText);
     return kExitUsage;
+  }
+  if (!refusal.empty()) {
+    view.Err(ErrorLine(refusal));
+    view.Err(kNothingWrittenLine);
+    return kExitFailed;
   }
   const ULONGLONG start = GetTickCount64();
   ViewReporter reporter(view);

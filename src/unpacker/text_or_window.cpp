@@ -36,19 +36,19 @@ bool SomewhereToReport() {
   return true;
 }
 
-int RunInTextMode(const std::optional<Command>& command) {
+int RunInTextMode(const std::optional<Command>& command, const std::string& refusal) {
   Console console;
   ConsoleView view(console);
-  const int code = Run(view, command);
+  const int code = Run(view, command, refusal);
   interruption::Finished();
   return code;
 }
 
 // The window's heading names the target as the user typed it.
-int RunInWindow(const std::optional<Command>& command) {
+int RunInWindow(const std::optional<Command>& command, const std::string& refusal) {
   ProgressWindow window(command ? UnpackingLine(Shown(command->archive), Shown(command->target)) : "",
                         {interruption::Request, interruption::RequestAndWait});
-  const int code = Run(window, command);
+  const int code = Run(window, command, refusal);
   interruption::Finished();
   window.Finished(code);
   return code;  // once the user has closed the window

@@ -5,6 +5,7 @@
 // start: text mode when it has somewhere to report (a console it was given or its parent's, or
 // output to a file or pipe), as from a console or a script; its own window otherwise.
 #include <optional>
+#include <string>
 
 #include "arguments.h"
 
@@ -15,7 +16,7 @@ bool SomewhereToReport();
 
 // The run in text mode, or in the unpacker's own window, which stays until the user closes it.
 // Each returns the exit code.
-int RunInTextMode(const std::optional<Command>& command);
-int RunInWindow(const std::optional<Command>& command);
+int RunInTextMode(const std::optional<Command>& command, const std::string& refusal);
+int RunInWindow(const std::optional<Command>& command, const std::string& refusal);
 
 }  // namespace unpacker::win32

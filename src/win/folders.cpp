@@ -1,6 +1,7 @@
 #include "folders.h"
 
 #include "handle.h"
+#include "system.h"
 
 #include <algorithm>
 
@@ -22,13 +23,6 @@ void EachEntry(const std::wstring& folder, Take take) {
 }
 
 }  // namespace
-
-HANDLE FindFirst(const std::wstring& pattern, WIN32_FIND_DATAW& found) {
-  const HANDLE search =
-      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (search != INVALID_HANDLE_VALUE || GetLastError() != ERROR_INVALID_PARAMETER) return search;
-  return FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &found, FindExSearchNameMatch, nullptr, 0);
-}
 
 std::vector<std::pair<std::wstring, DWORD>> FolderEntries(const std::wstring& folder) {
   std::vector<std::pair<std::wstring, DWORD>> entries;

@@ -10,10 +10,6 @@
 
 namespace win {
 
-// FindFirstFileExW without the short names, which Windows 7 and later can leave out and Vista
-// cannot (it refuses the request): there with them. The search's handle, or INVALID_HANDLE_VALUE.
-HANDLE FindFirst(const std::wstring& pattern, WIN32_FIND_DATAW& found);
-
 // The names in a folder, without "." and "..", with their attributes; none when it cannot be read.
 std::vector<std::pair<std::wstring, DWORD>> FolderEntries(const std::wstring& folder);
 // Whether the folder has no names in it (or cannot be read), without listing all it holds.

@@ -1,5 +1,6 @@
 #include "system.h"
 
+#include <core/exception.h>
 #include <core/text_conversion.h>
 
 #include <vector>
@@ -61,15 +62,55 @@ std::wstring ModuleFileName(HMODULE module) {
   }
 }
 
+HANDLE FindFirst(const std::wstring& pattern, WIN32_FIND_DATAW& found) {
+  const HANDLE search =
+      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search != INVALID_HANDLE_VALUE || GetLastError() != ERROR_INVALID_PARAMETER) return search;
+  return FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &found, FindExSearchNameMatch, nullptr, 0);
+}
+
 SetDefaultDllDirectoriesFunction SystemSetDefaultDllDirectories() {
   // kernel32 is in every process: asking for its handle loads nothing.
   return reinterpret_cast<SetDefaultDllDirectoriesFunction>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
 }
 
+namespace {
+
+// The DLLs that Windows loads by name into setup.exe and the unpacker and that are not KnownDLLs
+// (which always come from System32), found by what each program asks of the system:
+// - uxtheme: the themes. User32 loads it into every process with a window, for the themed frame,
+//   and Common Controls 6 (setup.exe's manifest) draws its controls with it.
+// - dwmapi: the desktop window manager; uxtheme and Common Controls 6 ask it about composition.
+// - oleacc: accessibility. User32 and the common controls answer a screen reader through it, and
+//   setup.exe names its field for one through its IAccPropServices.
+// - version: the reader of version resources (both programs carry one), which the system's
+//   compatibility layer and shell helpers load by name to read a program's.
+// - cryptbase: Windows 7's advapi32 loads it by name for the random numbers that RPC and COM
+//   (setup.exe's accessibility) draw; Vista has none.
+// Not here: the KnownDLLs they import (advapi32, gdi32, imm32, msctf, ole32, oleaut32, rpcrt4,
+// user32, usp10, lpk, ...), comctl32, which the manifest's activation context takes from the
+// system's side-by-side store by its full path (the unpacker loads its own by LoadSystemDll), and
+// mpr, which setup.exe loads by its full path itself. What the loader brings in before the program
+// runs (its static imports, all KnownDLLs) cannot be helped from here and needs none.
+const wchar_t* const kLoadedByName[] = {L"uxtheme.dll", L"dwmapi.dll", L"oleacc.dll", L"version.dll",
+                                        L"cryptbase.dll"};
+
+}  // namespace
+
 void RestrictDllSearch(SetDefaultDllDirectoriesFunction setDefault) {
   if (setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
   SetDllDirectoryW(L"");
+  for (const wchar_t* name : kLoadedByName) {
+    // Held for the life of the process: a load by name finds it loaded, whoever frees theirs.
+    if (LoadSystemDll(name, false)) continue;
+    const DWORD error = GetLastError();
+    if (error != ERROR_MOD_NOT_FOUND) throw core::Exception(SystemDllFailure(name, error));
+  }
+}
+
+std::wstring SystemDllFailure(const wchar_t* name, DWORD code) {
+  return core::SystemDllText(name, SystemErrorText(code));
 }
 
 HMODULE LoadSystemDll(const wchar_t* name, bool searchFlags) {

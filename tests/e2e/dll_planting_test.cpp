@@ -60,13 +60,13 @@ class DllPlanting : public testing::Test {
 
   // Every module of the program comes from the Windows folder, and is one the test knows: a new
   // DLL the program comes to load needs its marker too, if Windows would search for it.
-  static void ExpectOnlySystemModules(DWORD processId) {
+  static void ExpectOnlySystemModules(DWORD processId, const std::vector<std::wstring>& planted = kPlanted) {
     for (const std::wstring& path : LoadedModules(processId)) {
       const std::wstring lower = Lower(path), name = lower.substr(lower.find_last_of(L'\\') + 1);
-      if (name == L"setup.exe") continue;
+      if (name == L"setup.exe" || name == L"setup.dat") continue;
       EXPECT_EQ(lower.rfind(L"c:\\windows\\", 0), 0u) << Utf8(path);
       const std::wstring stem = name.substr(0, name.find(L'.'));
-      EXPECT_TRUE(std::count(kPlanted.begin(), kPlanted.end(), stem) +
+      EXPECT_TRUE(std::count(planted.begin(), planted.end(), stem) +
                   std::count(kSystem32Only.begin(), kSystem32Only.end(), stem))
           << Utf8(name) << ": a DLL this test does not know; does Windows search for it beside the program?";
     }
@@ -140,6 +140,80 @@ TEST_F(DllPlanting, WithoutDefaultDllDirectoriesNoneIsLoadedEither) {
   EXPECT_EQ(Lower(Widen(ReadBytes(report))), Lower(L"mpr=" + std::wstring(system) + L"\\mpr.dll\n"));
   for (const std::wstring& marker : markers)
     EXPECT_FALSE(FileExists(marker + L".loaded")) << Utf8(marker) << " was loaded";
+}
+
+// Where kernel32 lacks SetDefaultDllDirectories (taken out of its exports before the program runs),
+// the DLLs Windows loads into a program by name are loaded from System32 before its window is made,
+// so that none of their names planted beside it or in the working directory is loaded. Not planted:
+// version, which Wine's user32 imports and so loads before any code of the program runs (Windows'
+// user32 imports no such DLL); cryptbase is, which Wine does not have at all, so that its load by
+// full path is seen not to search further.
+const std::vector<std::wstring> kPlantedWithout = {L"comctl32", L"cryptbase", L"dwmapi", L"mpr", L"oleacc", L"uxtheme"};
+
+// Whether the process has dwmapi loaded from System32: only that way does it load under Wine, so the
+// start took the way without the function.
+bool DwmapiLoaded(DWORD processId) {
+  const std::vector<std::wstring> modules = LoadedModules(processId);
+  return std::any_of(modules.begin(), modules.end(), [](const std::wstring& path) {
+    return Lower(path).find(L"\\system32\\dwmapi.dll") != std::wstring::npos;
+  });
+}
+
+// setup.exe itself, through an installation.
+TEST_F(DllPlanting, WithoutDefaultDllDirectoriesSetupLoadsNoneEither) {
+  const std::vector<std::wstring>& planted = kPlantedWithout;
+  MakeKit(kKit);
+  MakeFolder(kKit + L"\\Hry");
+  MakeFolder(kMedium);
+  const std::wstring exe = kMedium + L"\\setup.exe", records = kRoot + L"\\record.txt";
+  CopyFileTo(SetupExe(), exe);
+  std::wstring overrides = L"mscoree,mshtml=;";
+  for (const std::wstring& name : planted) {
+    for (const std::wstring& folder : {kMedium, kKit}) CopyFileTo(DosPath(MARKER_DLL), folder + L'\\' + name + L".dll");
+    overrides += name + (&name == &planted.back() ? L"=n,b" : L",");
+  }
+
+  const Process setup = Process::StartWithoutFunction(
+      exe, kKit, {{L"SETUP_RECORD_FILE", records}, {L"WINEDLLOVERRIDES", overrides}}, "SetDefaultDllDirectories");
+  const SetupWindow w = WaitForSetupWindow(setup);
+  ExpectOnlySystemModules(setup.Id(), planted);
+  EXPECT_TRUE(DwmapiLoaded(setup.Id())) << "the start did not take the way without the function";
+
+  PressKeys({VK_DOWN});
+  PressKeys({VK_RETURN});
+  ASSERT_TRUE(WaitUntil([&] { return TextOf(w.edit) == kKit + L"\\Hry"; })) << "the folder did not open";
+  ExpectOnlySystemModules(setup.Id(), planted);
+  PressKeys({VK_MENU, 'R'});
+  EXPECT_EQ(Finish(setup), 0u);
+  EXPECT_EQ(ReadRecords(records).size(), 1u) << "the unpacker started once";
+
+  for (const std::wstring& name : planted) {
+    for (const std::wstring& folder : {kMedium, kKit}) {
+      EXPECT_FALSE(FileExists(folder + L'\\' + name + L".dll.loaded"))
+          << Utf8(folder + L'\\' + name) << ".dll was loaded";
+    }
+  }
+}
+
+// The unpacker, in its window as setup.exe starts it (with nowhere to report to; without words it
+// shows how it is used).
+TEST_F(DllPlanting, WithoutDefaultDllDirectoriesTheUnpackerLoadsNoneEither) {
+  MakeFolder(kMedium);
+  const std::wstring exe = kMedium + L"\\setup.dat";
+  CopyFileTo(DosPath(UNPACKER_EXE), exe);
+  std::wstring overrides = L"mscoree,mshtml=;";
+  for (const std::wstring& name : kPlantedWithout) {
+    CopyFileTo(DosPath(MARKER_DLL), kMedium + L'\\' + name + L".dll");
+    overrides += name + (&name == &kPlantedWithout.back() ? L"=n,b" : L",");
+  }
+
+  const Process unpacker =
+      Process::StartWithoutFunction(exe, kMedium, {{L"WINEDLLOVERRIDES", overrides}}, "SetDefaultDllDirectories");
+  ASSERT_TRUE(WaitForUnpackerWindow(unpacker.Id()).window) << "no window";
+  ExpectOnlySystemModules(unpacker.Id(), kPlantedWithout);
+  EXPECT_TRUE(DwmapiLoaded(unpacker.Id())) << "the start did not take the way without the function";
+  for (const std::wstring& name : kPlantedWithout)
+    EXPECT_FALSE(FileExists(kMedium + L'\\' + name + L".dll.loaded")) << Utf8(name) << ".dll was loaded";
 }
 
 }  // namespace

@@ -116,7 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
                    L"\"C:\\e2e\\Česká sada 日本語\\setup.dat\" x -y \"C:\\e2e\\Česká sada 日本語\\data.dat\" "
                    L"\"E:\\Žluťoučký kůň\"\\",
                    {L"C:\\e2e\\Česká sada 日本語\\setup.dat", L"x", L"-y", L"C:\\e2e\\Česká sada 日本語\\data.dat",
-                    L"E:\\Žluťoučký kůň\\"}}),
+                    L"E:\\Žluťoučký kůň\\"}},
+        // U+1F600, a pair of UTF-16 units.
+        UnpackCase{"ACharacterBeyondTheBasicPlane", L"C:\\e2e\\Kit", L"D:\\Hry \U0001F600", Press::Click,
+                   L"C:\\e2e\\Kit\\setup.dat x -y C:\\e2e\\Kit\\data.dat \"D:\\Hry \U0001F600\"\\",
+                   {L"C:\\e2e\\Kit\\setup.dat", L"x", L"-y", L"C:\\e2e\\Kit\\data.dat", L"D:\\Hry \U0001F600\\"}}),
     [](const testing::TestParamInfo<UnpackCase>& info) { return std::string(info.param.name); });
 
 // C:\e2e\Kit.exe for C:\e2e\Kit 1\setup.dat: the program an unquoted path would start first.

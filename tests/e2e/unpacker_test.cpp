@@ -343,6 +343,14 @@ TEST_F(Unpacker, NamesWindowsHoldsAsOneAndKindsThatChange) {
        {{L"data", "/"}, {L"data\\keep.txt", "user"}}, {{L"data", "/"}, {L"data\\keep.txt", "user"}, {L"b.txt", "b"}},
        3, {"na jeho místě je složka, která není prázdná", "Rozbaleno souborů: 1 ", "Nezapsáno souborů: 1."}},
       {"an old read-only file", {{"ro.txt", '0', "new"}}, {{L"ro.txt", "old"}}, {{L"ro.txt", "new"}}, 0, {}},
+      // U+1F600, a pair of UTF-16 units: the names Windows gets and the names said.
+      {"case twins beyond the basic plane",
+       {{"\xF0\x9F\x98\x80/\xF0\x9F\x98\x80" "a.txt", '0', "one"},
+        {"\xF0\x9F\x98\x80/\xF0\x9F\x98\x80" "A.txt", '0', "two"}},
+       {}, {{L"\U0001F600", "/"}, {L"\U0001F600\\\U0001F600a.txt", "one"}}, 1,
+       {"Odmítnuto: \xF0\x9F\x98\x80/\xF0\x9F\x98\x80" "A.txt (Windows ji drží jako jednu položku s dřívější "
+        "„\xF0\x9F\x98\x80/\xF0\x9F\x98\x80" "a.txt“)",
+        "Rozbaleno souborů: 1 "}},
   };
   const std::wstring target = kRoot + L"\\Hry";
   for (const auto& c : cases) {

@@ -180,7 +180,79 @@ void ClickAt(POINT point, int clicks) {
   }
 }
 
+// A value of the type at an address in another process.
+template <typename T>
+T ReadFrom(HANDLE process, const char* at) {
+  T value{};
+  if (!ReadProcessMemory(process, at, &value, sizeof value, nullptr)) FailWithError("ReadProcessMemory");
+  return value;
+}
+
+// Changes the last letter of kernel32's export `name` in the process, which must be stopped: a
+// look-up of the name finds nothing, and the names stay in the order the loader's search needs.
+void HideKernel32Export(HANDLE process, DWORD id, const std::string& name) {
+  const char* base = nullptr;
+  {
+    const win::SnapshotHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, id));
+    if (!snapshot) FailWithError("CreateToolhelp32Snapshot");
+    MODULEENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Module32FirstW(snapshot.get(), &entry); more && !base;
+         more = Module32NextW(snapshot.get(), &entry)) {
+      if (lstrcmpiW(entry.szModule, L"kernel32.dll") == 0) base = reinterpret_cast<const char*>(entry.modBaseAddr);
+    }
+  }
+  if (!base) Fail("kernel32.dll is not loaded in the process");
+  const auto dos = ReadFrom<IMAGE_DOS_HEADER>(process, base);
+  const auto nt = ReadFrom<IMAGE_NT_HEADERS>(process, base + dos.e_lfanew);
+  const DWORD directory = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT].VirtualAddress;
+  const auto exports = ReadFrom<IMAGE_EXPORT_DIRECTORY>(process, base + directory);
+  for (DWORD i = 0; i < exports.NumberOfNames; ++i) {
+    const char* at = base + ReadFrom<DWORD>(process, base + exports.AddressOfNames + i * sizeof(DWORD));
+    std::string found(name.size() + 1, '\0');
+    if (!ReadProcessMemory(process, at, found.data(), found.size(), nullptr)) continue;
+    if (found.compare(0, name.size(), name) != 0 || found.back() != '\0') continue;
+    const char changed = '_';
+    if (!WriteProcessMemory(process, const_cast<char*>(at) + name.size() - 1, &changed, 1, nullptr))
+      FailWithError("WriteProcessMemory");
+    if (ReadFrom<char>(process, at + name.size() - 1) != changed) Fail("kernel32's export table did not change");
+    return;
+  }
+  Fail("kernel32.dll exports no " + name);
+}
+
+// Runs the process, started for debugging, to the loader's breakpoint, which comes once the
+// program's imports are loaded and before any of its code has run; hides kernel32's export `name`
+// there and lets the process go on undebugged.
+void StartWithoutExport(HANDLE process, DWORD id, const std::string& name) {
+  for (bool hidden = false; !hidden;) {
+    DEBUG_EVENT event{};
+    if (!WaitForDebugEvent(&event, static_cast<DWORD>(kTimeout.count()))) FailWithError("WaitForDebugEvent");
+    DWORD status = DBG_CONTINUE;
+    if (event.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT && event.u.CreateProcessInfo.hFile) {
+      CloseHandle(event.u.CreateProcessInfo.hFile);
+    } else if (event.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT && event.u.LoadDll.hFile) {
+      CloseHandle(event.u.LoadDll.hFile);
+    } else if (event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT) {
+      if (event.u.Exception.ExceptionRecord.ExceptionCode == EXCEPTION_BREAKPOINT) {
+        HideKernel32Export(process, id, name);
+        hidden = true;
+      } else {
+        status = DBG_EXCEPTION_NOT_HANDLED;
+      }
+    }
+    if (!ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status)) FailWithError("ContinueDebugEvent");
+  }
+  DebugSetProcessKillOnExit(FALSE);
+  if (!DebugActiveProcessStop(id)) FailWithError("DebugActiveProcessStop");
+}
+
 }  // namespace
+
+Process Process::StartWithoutFunction(const std::wstring& exe, const std::wstring& workingDir,
+                                      const Environment& extraEnv, const std::string& kernel32Function) {
+  return Launch(exe, workingDir, extraEnv, DETACHED_PROCESS | DEBUG_ONLY_THIS_PROCESS, kernel32Function);
+}
 
 Process Process::Start(const std::wstring& exe, const std::wstring& workingDir, const Environment& extraEnv) {
   return Launch(exe, workingDir, extraEnv, 0);
@@ -191,7 +263,7 @@ Process Process::StartWithoutConsole(const std::wstring& exe, const std::wstring
 }
 
 Process Process::Launch(const std::wstring& exe, const std::wstring& workingDir, const Environment& extraEnv,
-                        DWORD creationFlags) {
+                        DWORD creationFlags, const std::string& hiddenFunction) {
   win::KernelHandle job(CreateJobObjectW(nullptr, nullptr));
   if (!job) FailWithError("CreateJobObjectW");
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -226,6 +298,14 @@ Process Process::Launch(const std::wstring& exe, const std::wstring& workingDir,
     FailWithError("AssignProcessToJobObject", error);
   }
   ResumeThread(thread.get());
+  if (!hiddenFunction.empty()) {
+    try {
+      StartWithoutExport(process.get(), info.dwProcessId, hiddenFunction);
+    } catch (...) {
+      TerminateProcess(process.get(), 1);
+      throw;
+    }
+  }
   return Process(std::move(job), std::move(process), info.dwProcessId);
 }
 

@@ -68,6 +68,12 @@ class Process {
   // plus extraEnv.
   static Process Start(const std::wstring& exe, const std::wstring& workingDir,
                        const Environment& extraEnv = {});
+  // Starts it as StartWithoutConsole does, with the extra variables, but on a kernel32 without the
+  // function named, as an older Windows's is (SetDefaultDllDirectories: Vista, 7 without its
+  // update): the name is taken out of kernel32's exports in the process before any of the program
+  // runs, so that a look-up finds none.
+  static Process StartWithoutFunction(const std::wstring& exe, const std::wstring& workingDir,
+                                      const Environment& extraEnv, const std::string& kernel32Function);
   // Starts it as the desktop does, with no console. Wine would otherwise attach it to the test's
   // own console, and a console program it starts would share that one instead of getting its own.
   static Process StartWithoutConsole(const std::wstring& exe, const std::wstring& workingDir);
@@ -83,7 +89,7 @@ class Process {
 
  private:
   static Process Launch(const std::wstring& exe, const std::wstring& workingDir, const Environment& extraEnv,
-                        DWORD creationFlags);
+                        DWORD creationFlags, const std::string& hiddenFunction = {});
   Process(win::KernelHandle job, win::KernelHandle process, DWORD id)
       : job_(std::move(job)), process_(std::move(process)), id_(id) {}
   win::KernelHandle job_;  // declared first: closing it last ends whatever is left
