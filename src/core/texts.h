@@ -34,4 +34,14 @@ std::wstring CannotStartText(const std::wstring& program, const std::wstring& re
 // needs that directory, whose path is too long to start a program in.
 std::wstring TargetNeedsFullPathText(const std::wstring& program, const std::wstring& target);
 
+// setup.exe is signed, and the unpacker `program` beside it is not signed by the same publisher:
+// unsigned, changed after signing, or signed by another.
+std::wstring NotThePublishersUnpackerText(const std::wstring& program);
+
+// setup.exe `program` carries a signature that does not hold: its publisher cannot be told.
+std::wstring BrokenOwnSignatureText(const std::wstring& program);
+
+// The signature of `program` cannot be checked; `reason` is the system's.
+std::wstring CannotCheckSignatureText(const std::wstring& program, const std::wstring& reason);
+
 }  // namespace core
