@@ -51,6 +51,10 @@ bool NoSignature(LONG result) {
 
 Signature CheckSignature(const std::wstring& path, HANDLE file) {
   const LibraryHandle wintrust(LoadSystemDll(L"wintrust.dll"));
+  if (!wintrust) {
+    const DWORD error = GetLastError();
+    throw core::Exception(core::CannotCheckSignatureText(path, SystemErrorText(error)));
+  }
   const auto verify = reinterpret_cast<decltype(&WinVerifyTrust)>(
       reinterpret_cast<void*>(GetProcAddress(wintrust.get(), "WinVerifyTrust")));
   const auto providerData = reinterpret_cast<decltype(&WTHelperProvDataFromStateData)>(

@@ -115,6 +115,15 @@ done
 [ "$(grep -c '^sign ' "$work/osslsigncode.log")" -eq 2 ] || fail "signed: osslsigncode did not sign twice"
 ! grep -qF "$password" "$work/osslsigncode.log" || fail "signed: the password was on osslsigncode's command line"
 
+# Without KIT_SIGN_PASSWORD the password is asked for on the terminal (script gives the run one).
+rm -rf "$work/kit"
+output=$(printf '%s\n' "$password" | env -u KIT_SIGN_PASSWORD SETUP_EXE="$work/program.exe" SETUP_DAT="$work/program.exe" \
+  script -qec "bash '$make_kit' --sign '$work/cert.p12' '$work/product' '$work/kit'" /dev/null 2>&1) ||
+  fail "asked on the terminal: $output"
+grep -q "Password of $work/cert.p12:" <<<"$output" || fail "asked on the terminal: no prompt: $output"
+osslsigncode verify -CAfile "$work/cert.crt" -in "$work/kit/setup.dat" >/dev/null 2>&1 ||
+  fail "asked on the terminal: setup.dat does not verify"
+
 # Signing that fails: the kit holds no programs. Each row: a name, the password (unset: none), the
 # options, the exit status, what the output says, and what osslsigncode was told, if anything.
 signing_cases=(
