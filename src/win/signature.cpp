@@ -1,6 +1,5 @@
 #include "signature.h"
 
-#include "handle.h"
 #include "system.h"
 
 #include <core/exception.h>
@@ -47,24 +46,40 @@ bool NoSignature(LONG result) {
   }
 }
 
+// wintrust.dll's three functions, looked up once: the DLL stays for the rest of the process, as
+// an import would, rather than being loaded again for each file checked.
+struct WinTrust {
+  decltype(&WinVerifyTrust) verify = nullptr;
+  decltype(&WTHelperProvDataFromStateData) providerData = nullptr;
+  decltype(&WTHelperGetProvSignerFromChain) signerOf = nullptr;
+};
+
+template <typename Function>
+void LookUp(HMODULE module, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// Throws with the system's reason when the DLL or a function is missing; a later call tries again.
+// (Only setup's one thread checks signatures.)
+const WinTrust& WinTrustFunctions(const std::wstring& path) {
+  static WinTrust functions;
+  if (functions.verify && functions.providerData && functions.signerOf) return functions;
+  if (const HMODULE wintrust = LoadSystemDll(L"wintrust.dll")) {
+    LookUp(wintrust, "WinVerifyTrust", functions.verify);
+    LookUp(wintrust, "WTHelperProvDataFromStateData", functions.providerData);
+    LookUp(wintrust, "WTHelperGetProvSignerFromChain", functions.signerOf);
+  }
+  if (!functions.verify || !functions.providerData || !functions.signerOf) {
+    const DWORD error = GetLastError();
+    throw core::Exception(core::CannotCheckSignatureText(path, SystemErrorText(error)));
+  }
+  return functions;
+}
+
 }  // namespace
 
 Signature CheckSignature(const std::wstring& path, HANDLE file) {
-  const LibraryHandle wintrust(LoadSystemDll(L"wintrust.dll"));
-  if (!wintrust) {
-    const DWORD error = GetLastError();
-    throw core::Exception(core::CannotCheckSignatureText(path, SystemErrorText(error)));
-  }
-  const auto verify = reinterpret_cast<decltype(&WinVerifyTrust)>(
-      reinterpret_cast<void*>(GetProcAddress(wintrust.get(), "WinVerifyTrust")));
-  const auto providerData = reinterpret_cast<decltype(&WTHelperProvDataFromStateData)>(
-      reinterpret_cast<void*>(GetProcAddress(wintrust.get(), "WTHelperProvDataFromStateData")));
-  const auto signerOf = reinterpret_cast<decltype(&WTHelperGetProvSignerFromChain)>(
-      reinterpret_cast<void*>(GetProcAddress(wintrust.get(), "WTHelperGetProvSignerFromChain")));
-  if (!verify || !providerData || !signerOf) {
-    const DWORD error = GetLastError();
-    throw core::Exception(core::CannotCheckSignatureText(path, SystemErrorText(error)));
-  }
+  const WinTrust& wintrust = WinTrustFunctions(path);
 
   WINTRUST_FILE_INFO subject{};
   subject.cbStruct = sizeof subject;
@@ -81,15 +96,15 @@ Signature CheckSignature(const std::wstring& path, HANDLE file) {
   data.pFile = &subject;
   data.dwStateAction = WTD_STATEACTION_VERIFY;
   GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-  const LONG result = verify(nullptr, &action, &data);
+  const LONG result = wintrust.verify(nullptr, &action, &data);
 
   Signature signature;
   if (NoSignature(result)) {
     signature.state = Signature::State::None;
   } else if (result == ERROR_SUCCESS || OnlyTheChainIsUntrusted(result)) {
     // The signer's certificate is the first of its chain.
-    CRYPT_PROVIDER_DATA* provider = providerData(data.hWVTStateData);
-    CRYPT_PROVIDER_SGNR* signer = provider ? signerOf(provider, 0, FALSE, 0) : nullptr;
+    CRYPT_PROVIDER_DATA* provider = wintrust.providerData(data.hWVTStateData);
+    CRYPT_PROVIDER_SGNR* signer = provider ? wintrust.signerOf(provider, 0, FALSE, 0) : nullptr;
     if (signer && signer->csCertChain > 0 && signer->pasCertChain[0].pCert) {
       const CERT_CONTEXT* certificate = signer->pasCertChain[0].pCert;
       signature.state = Signature::State::Holds;
@@ -101,7 +116,7 @@ Signature CheckSignature(const std::wstring& path, HANDLE file) {
     signature.state = Signature::State::DoesNotHold;
   }
   data.dwStateAction = WTD_STATEACTION_CLOSE;
-  verify(nullptr, &action, &data);
+  wintrust.verify(nullptr, &action, &data);
   return signature;
 }
 
