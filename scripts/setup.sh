@@ -13,6 +13,7 @@ packages=(
   procps                                                # pgrep: the Wine session finds its processes
   libarchive-tools                                      # bsdtar: archives as Windows' tar.exe makes them
   zstd                                                  # the kit builder's compressor
+  osslsigncode openssl                                  # the kit builder's signing, its tests' certificates
 )
 
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"

@@ -46,4 +46,21 @@ std::wstring SystemDllText(const std::wstring& dll, const std::wstring& reason) 
   return L"Nelze načíst systémovou knihovnu " + dll + L": " + reason;
 }
 
+std::wstring NotThePublishersUnpackerText(const std::wstring& program) {
+  return L"Program pro rozbalení " + program +
+         L" na tomto médiu nepochází od vydavatele této instalace: není jím podepsán, nebo byl po "
+         L"podepsání změněn. Instalace nebyla spuštěna. Toto médium nepoužívejte a obraťte se na "
+         L"vydavatele.";
+}
+
+std::wstring BrokenOwnSignatureText(const std::wstring& program) {
+  return L"Podpis instalačního programu " + program +
+         L" nelze ověřit: program byl po podepsání změněn, nebo jeho podpis neplatí. Instalace "
+         L"nebyla spuštěna. Toto médium nepoužívejte a obraťte se na vydavatele.";
+}
+
+std::wstring CannotCheckSignatureText(const std::wstring& program, const std::wstring& reason) {
+  return L"Nelze ověřit podpis programu " + program + L".\n" + reason;
+}
+
 }  // namespace core

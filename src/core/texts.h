@@ -37,4 +37,14 @@ std::wstring TargetNeedsFullPathText(const std::wstring& program, const std::wst
 // A DLL of the system that cannot be loaded from System32; `reason` is the system's.
 std::wstring SystemDllText(const std::wstring& dll, const std::wstring& reason);
 
+// setup.exe is signed, and the unpacker `program` beside it is not signed by the same publisher:
+// unsigned, changed after signing, or signed by another.
+std::wstring NotThePublishersUnpackerText(const std::wstring& program);
+
+// setup.exe `program` carries a signature that does not hold: its publisher cannot be told.
+std::wstring BrokenOwnSignatureText(const std::wstring& program);
+
+// The signature of `program` cannot be checked; `reason` is the system's.
+std::wstring CannotCheckSignatureText(const std::wstring& program, const std::wstring& reason);
+
 }  // namespace core

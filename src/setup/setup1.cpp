@@ -5,6 +5,7 @@
 
 #include <core/texts.h>
 #include <core/unpack_command.h>
+#include <win/signature.h>
 #include <win/system.h>
 
 #include <optional>
@@ -33,6 +34,28 @@ void Launch(const std::wstring& program, std::wstring commandLine, const std::ws
   }
   // Nothing waits for it.
   const win::KernelHandle thread(process.hThread), started(process.hProcess);
+}
+
+// A signed setup.exe starts only an unpacker signed by the same publisher: it may run with an
+// administrator's rights, and on a medium others can write, whoever put another setup.dat there
+// would get them. The unpacker is returned open without write or delete sharing, and stays so until
+// it has started, so that the file checked is the file started. An unsigned setup.exe checks
+// nothing and holds nothing, as kits made without a signature always worked.
+win::FileHandle HoldUnpackerOfOurPublisher(const std::wstring& program) {
+  if (!win::ImageCarriesSignature(GetModuleHandleW(nullptr))) return {};
+  const std::wstring self = win::ModuleFileName(nullptr);
+  const win::Signature own = win::CheckSignature(self);
+  if (own.state != win::Signature::State::Holds) throw ui::EOSError(core::BrokenOwnSignatureText(self));
+  win::FileHandle unpacker(
+      CreateFileW(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!unpacker) {
+    const DWORD error = GetLastError();
+    throw ui::EOSError(core::CannotStartText(program, win::SystemErrorText(error, core::kUnknownSystemError)));
+  }
+  const win::Signature theirs = win::CheckSignature(program, unpacker.get());
+  if (theirs.state != win::Signature::State::Holds || theirs.signer != own.signer)
+    throw ui::EOSError(core::NotThePublishersUnpackerText(program));
+  return unpacker;
 }
 
 }  // namespace
@@ -103,8 +126,9 @@ void TForm1::FormDestroy(ui::TObject*) {
     if (!folder) {
       throw ui::EOSError(core::TargetNeedsFullPathText(program, Edit1->Text()));
     }
+    const win::FileHandle checked = HoldUnpackerOfOurPublisher(program);
     Launch(program, UnpackCommand, *folder);
-  } catch (const ui::EOSError&) {
+  } catch (const ui::Exception&) {
     Application().ExitCode = 2;
     throw;
   }

@@ -55,6 +55,29 @@ std::vector<std::wstring> LoadedModules(DWORD processId) {
 
 class DllPlanting : public testing::Test {
  protected:
+  // A marker DLL of each name beside the program and in its working directory; what Wine is told
+  // so that it looks for them there as Windows does.
+  static std::wstring PlantMarkers(const std::vector<std::wstring>& names) {
+    std::wstring overrides;
+    for (const std::wstring& name : names) {
+      for (const std::wstring& folder : {kMedium, kKit}) CopyFileTo(DosPath(MARKER_DLL), folder + L'\\' + name + L".dll");
+      overrides += name + (&name == &names.back() ? L"=n,b" : L",");
+    }
+    return overrides;
+  }
+
+  static void ExpectNoMarkerLoaded(const std::vector<std::wstring>& names) {
+    for (const std::wstring& name : names) {
+      for (const std::wstring& folder : {kMedium, kKit}) {
+        const std::wstring marker = folder + L'\\' + name + L".dll.loaded";
+        if (!FileExists(marker)) continue;
+        const std::string loader = ReadBytes(marker);  // the loading program's path, in UTF-16
+        ADD_FAILURE() << Utf8(folder + L'\\' + name) << ".dll was loaded by "
+                      << Utf8(std::wstring(reinterpret_cast<const wchar_t*>(loader.data()), loader.size() / 2));
+      }
+    }
+  }
+
   void SetUp() override { RemoveTree(kRoot); }
   void TearDown() override { RemoveTree(kRoot); }
 
@@ -79,11 +102,7 @@ TEST_F(DllPlanting, NoDllBesideTheProgramOrInTheWorkingDirectoryIsEverLoaded) {
   MakeFolder(kMedium);
   const std::wstring exe = kMedium + L"\\setup.exe";
   CopyFileTo(SetupExe(), exe);
-  std::wstring overrides = L"mscoree,mshtml=;";
-  for (const std::wstring& name : kPlanted) {
-    for (const std::wstring& folder : {kMedium, kKit}) CopyFileTo(DosPath(MARKER_DLL), folder + L'\\' + name + L".dll");
-    overrides += name + (&name == &kPlanted.back() ? L"=n,b" : L",");
-  }
+  const std::wstring overrides = L"mscoree,mshtml=;" + PlantMarkers(kPlanted);
   const std::wstring records = kRoot + L"\\record.txt";
 
   // Start: the window, its controls, the drive box with a network drive among the drives.
@@ -107,15 +126,28 @@ TEST_F(DllPlanting, NoDllBesideTheProgramOrInTheWorkingDirectoryIsEverLoaded) {
   EXPECT_EQ(Finish(setup), 0u);
   EXPECT_EQ(ReadRecords(records).size(), 1u) << "the unpacker started once";
 
-  for (const std::wstring& name : kPlanted) {
-    for (const std::wstring& folder : {kMedium, kKit}) {
-      const std::wstring marker = folder + L'\\' + name + L".dll.loaded";
-      if (!FileExists(marker)) continue;
-      const std::string loader = ReadBytes(marker);  // the loading program's path, in UTF-16
-      ADD_FAILURE() << Utf8(folder + L'\\' + name) << ".dll was loaded by "
-                    << Utf8(std::wstring(reinterpret_cast<const wchar_t*>(loader.data()), loader.size() / 2));
-    }
-  }
+  ExpectNoMarkerLoaded(kPlanted);
+}
+
+// A signed setup.exe checks the unpacker's signature with wintrust.dll, which brings in more
+// (measured with WINEDEBUG=+loaddll, a signed kit installed): none of them is taken from beside the
+// program or from the working directory either.
+TEST_F(DllPlanting, ASignedSetupChecksTheUnpackerWithSystemDllsAlone) {
+  const std::vector<std::wstring> planted = {L"wintrust", L"crypt32", L"imagehlp", L"dbghelp", L"bcrypt", L"rsaenh"};
+  MakeFolder(kMedium);
+  MakeFolder(kKit);
+  const std::wstring exe = kMedium + L"\\setup.exe", records = kRoot + L"\\record.txt";
+  CopyFileTo(DosPath(SIGNED_FIXTURE) + L"\\setup.exe", exe);
+  CopyFileTo(DosPath(SIGNED_FIXTURE) + L"\\recorder-publisher.dat", kKit + L"\\setup.dat");
+  WriteBytes(kKit + L"\\data.dat", "an archive\n");
+  const std::wstring overrides = L"mscoree,mshtml=;" + PlantMarkers(planted);
+
+  const Process setup = Process::Start(exe, kKit, {{L"SETUP_RECORD_FILE", records}, {L"WINEDLLOVERRIDES", overrides}});
+  WaitForSetupWindow(setup);
+  PressKeys({VK_MENU, 'R'});
+  EXPECT_EQ(Finish(setup), 0u);
+  EXPECT_EQ(ReadRecords(records).size(), 1u) << "the unpacker started once";
+  ExpectNoMarkerLoaded(planted);
 }
 
 // Where Windows lacks SetDefaultDllDirectories, the program restricts the search the other way

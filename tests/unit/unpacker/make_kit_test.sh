@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The kit builder refuses a product the unpacker would not install whole, before writing anything,
 # and lists every offending path; a product it accepts may live in a folder whose name starts with "-".
+# With --sign it signs both programs (a certificate made here, a small program built here), taking
+# the password from the environment, and a kit whose signing fails holds no programs.
 #   make_kit_test.sh <kit_check>
 set -euo pipefail
 kit_check=$(realpath "$1")
@@ -88,5 +90,66 @@ env -u KIT_CHECK PATH="$work/bin:$PATH" bash "$make_kit" "$work/product" "$work/
   fail "through CMake: a sound product was refused"
 [ -f "$work/kit/data.dat" ] || fail "through CMake: no data.dat"
 
-[ "$failed" -eq 0 ] && echo "make-kit: every refused product refused, the accepted one accepted"
+# Signing. osslsigncode is watched through a stand-in on PATH that writes down its words.
+password='pass phrase 1'
+openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj "/CN=Melovar kit test" \
+  -addext extendedKeyUsage=codeSigning -keyout "$work/cert.key" -out "$work/cert.crt" 2>/dev/null
+KIT_SIGN_PASSWORD=$password openssl pkcs12 -export -inkey "$work/cert.key" -in "$work/cert.crt" \
+  -out "$work/cert.p12" -passout env:KIT_SIGN_PASSWORD
+printf 'int main(void) { return 0; }\n' | x86_64-w64-mingw32-gcc -x c - -s -o "$work/program.exe"
+real_osslsigncode=$(command -v osslsigncode)
+printf '#!/bin/sh\necho "$*" >>"%s"\nexec "%s" "$@"\n' "$work/osslsigncode.log" "$real_osslsigncode" >"$work/bin/osslsigncode"
+chmod +x "$work/bin/osslsigncode"
+rm -rf "$work/kit"
+status=0
+output=$(KIT_SIGN_PASSWORD=$password SETUP_EXE=$work/program.exe SETUP_DAT=$work/program.exe PATH="$work/bin:$PATH" \
+  bash "$make_kit" --sign "$work/cert.p12" "$work/product" "$work/kit" 2>&1) || status=$?
+[ "$status" -eq 0 ] || fail "signed: exit status $status: $output"
+for program in setup.exe setup.dat; do
+  verified=$(osslsigncode verify -CAfile "$work/cert.crt" -in "$work/kit/$program" 2>&1) ||
+    fail "signed: $program does not verify: $verified"
+  grep -q 'Message digest algorithm *: SHA256' <<<"$verified" || fail "signed: $program: not SHA-256: $verified"
+  grep -q 'Subject: /CN=Melovar kit test' <<<"$verified" || fail "signed: $program: another signer: $verified"
+done
+[ -f "$work/kit/data.dat" ] || fail "signed: no data.dat"
+[ "$(grep -c '^sign ' "$work/osslsigncode.log")" -eq 2 ] || fail "signed: osslsigncode did not sign twice"
+! grep -qF "$password" "$work/osslsigncode.log" || fail "signed: the password was on osslsigncode's command line"
+
+# Without KIT_SIGN_PASSWORD the password is asked for on the terminal (script gives the run one).
+rm -rf "$work/kit"
+output=$(printf '%s\n' "$password" | env -u KIT_SIGN_PASSWORD SETUP_EXE="$work/program.exe" SETUP_DAT="$work/program.exe" \
+  script -qec "bash '$make_kit' --sign '$work/cert.p12' '$work/product' '$work/kit'" /dev/null 2>&1) ||
+  fail "asked on the terminal: $output"
+grep -q "Password of $work/cert.p12:" <<<"$output" || fail "asked on the terminal: no prompt: $output"
+osslsigncode verify -CAfile "$work/cert.crt" -in "$work/kit/setup.dat" >/dev/null 2>&1 ||
+  fail "asked on the terminal: setup.dat does not verify"
+
+# Signing that fails: the kit holds no programs. Each row: a name, the password (unset: none), the
+# options, the exit status, what the output says, and what osslsigncode was told, if anything.
+signing_cases=(
+  "a wrong password|wrong|--sign $work/cert.p12|1|Wrong password"
+  "no password and no terminal|unset|--sign $work/cert.p12|1|KIT_SIGN_PASSWORD"
+  "a time stamp server that does not answer|$password|--sign $work/cert.p12 --timestamp http://timestamp.invalid|1|cannot sign|-ts http://timestamp.invalid"
+  "a time stamp without a signature|$password|--timestamp http://timestamp.invalid|2|make-kit.sh"
+  "no certificate file|$password|--sign $work/missing.p12|1|no certificate file"
+)
+for row in "${signing_cases[@]}"; do
+  IFS='|' read -r what pass options expected said told <<<"$row"
+  rm -rf "$work/kit"
+  : >"$work/osslsigncode.log"
+  password_env=(KIT_SIGN_PASSWORD="$pass")
+  [ "$pass" != unset ] || password_env=(-u KIT_SIGN_PASSWORD)
+  status=0
+  # shellcheck disable=SC2086  # the options are words
+  output=$(env "${password_env[@]}" SETUP_EXE="$work/program.exe" SETUP_DAT="$work/program.exe" PATH="$work/bin:$PATH" \
+    setsid -w bash "$make_kit" $options "$work/product" "$work/kit" 2>&1 </dev/null) || status=$?
+  [ "$status" -eq "$expected" ] || fail "$what: exit status $status, not $expected: $output"
+  grep -qF -- "$said" <<<"$output" || fail "$what: the output does not say '$said': $output"
+  [ -z "$told" ] || grep -qF -- "$told" "$work/osslsigncode.log" || fail "$what: osslsigncode was not told $told"
+  for program in setup.exe setup.dat setup.exe.part setup.dat.part data.dat; do
+    [ ! -e "$work/kit/$program" ] || fail "$what: the kit holds $program"
+  done
+done
+
+[ "$failed" -eq 0 ] && echo "make-kit: every refused product refused, the accepted one accepted, signed kits signed"
 exit "$failed"
