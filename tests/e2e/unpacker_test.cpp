@@ -296,6 +296,74 @@ TEST_F(Unpacker, RunEndedFromOutsideLeavesNoIncompleteFile) {
   }
 }
 
+// A Unix symbolic link at `at` to `to` (Unix paths), as only a Unix program can make one under Wine:
+// Wine starts /bin/ln as it would a Windows program.
+bool MakeUnixLink(const std::string& to, const std::string& at) {
+  std::wstring line = L"Z:\\bin\\ln -s \"" + Widen(to) + L"\" \"" + Widen(at) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(L"Z:\\bin\\ln", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    return false;
+  }
+  const win::KernelHandle process(info.hProcess), thread(info.hThread);
+  WaitForSingleObject(process.get(), 10000);
+  return true;
+}
+
+// Another program beside the installation changes the working folder while the run writes the
+// large file: a file planted in a staged folder, a link to a folder outside planted beside a folder
+// the target holds, a staged file removed. Each ends with exit 3, saying what it found; nothing
+// of the intruder's reaches the target, and nothing outside is moved. (Wine keeps no access lists,
+// so the working folder's guard does not stop the intruder here; the run's check does.)
+TEST_F(Unpacker, WhatAnotherProgramPutsInTheWorkingFolderIsNeverPlaced) {
+  const std::wstring links = Fixture("unpacker-links");
+  if (links.empty() || !FileExists(links + L"\\victim\\secret.txt")) GTEST_SKIP() << "no session fixtures";
+  const std::string unixLinks = std::string(std::getenv("WITH_WINE_DIR")) + "/unpacker-links";
+  const std::wstring archive = kRoot + L"\\large.dat";
+  WriteLargeArchive(archive, uint64_t{256} << 20);
+  const struct {
+    const char* what;
+    const char* target;  // among the fixtures, where the link can be made
+    bool (*intrude)(const std::wstring& working, const std::string& unixWorking, const std::string& unixLinks);
+  } cases[] = {
+      {"a file planted", "target-planted",
+       [](const std::wstring& working, const std::string&, const std::string&) {
+         WriteBytes(working + L"\\data\\planted.dll", "planted");
+         return true;
+       }},
+      {"a link planted", "target-link",
+       [](const std::wstring&, const std::string& unixWorking, const std::string& unixLinks) {
+         return MakeUnixLink(unixLinks + "/victim", unixWorking + "/loot");
+       }},
+      {"a staged file removed", "target-removed",
+       [](const std::wstring& working, const std::string&, const std::string&) {
+         return DeleteFileW((working + L"\\a.txt").c_str()) != 0;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring target = links + L"\\" + Widen(c.target);
+    MakeFolder(target);
+    MakeFolder(target + L"\\loot");
+    WriteBytes(target + L"\\loot\\own.txt", "own");
+    const std::wstring working = target + L"\\~rozbalovani.tmp";
+    Started run(Command(archive, target), kRoot + L"\\output.txt");
+    ASSERT_TRUE(WaitUntil([&] { return SizeOf(working + L"\\data\\z.bin") > (1 << 20); }, 60s * kSlowdown))
+        << "the large file was not being written";
+    EXPECT_TRUE(c.intrude(working, unixLinks + "/" + c.target + "/~rozbalovani.tmp", unixLinks));
+    const auto [code, output] = run.Finish();
+    EXPECT_EQ(code, 3u) << output;
+    EXPECT_NE(output.find("změnil jiný program"), std::string::npos) << output;
+    std::map<std::wstring, std::string> found = Below(target);
+    for (auto entry = found.begin(); entry != found.end();) {
+      entry = entry->first.compare(0, 16, L"~rozbalovani.tmp") == 0 ? found.erase(entry) : std::next(entry);
+    }
+    EXPECT_EQ(found, (std::map<std::wstring, std::string>{{L"loot", "/"}, {L"loot\\own.txt", "own"}}));
+    EXPECT_EQ(ReadBytes(links + L"\\victim\\secret.txt"), "secret");
+  }
+}
+
 // Names Windows holds as one, and names whose kind changes, in the archive or against what the
 // target holds. Compared with expected listings written here. GNU tar 1.34 on the same archives
 // agrees on the exact repeat, the old empty folder and the old folder with files (its exit 2 for

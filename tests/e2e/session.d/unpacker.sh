@@ -37,3 +37,6 @@ printf 'stale' >"$unpacker_links/links/sub/left.txt"
 # hard\: a second name of a read-only file outside, beside files of its own.
 ln "$unpacker_links/outside/shared.txt" "$unpacker_links/hard/shared.txt"
 printf 'stale' >"$unpacker_links/hard/sub/left.txt"
+# victim\: a folder outside any target, which a link planted in a working folder leads to.
+mkdir -p "$unpacker_links/victim"
+printf 'secret' >"$unpacker_links/victim/secret.txt"
