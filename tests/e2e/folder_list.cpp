@@ -5,7 +5,7 @@
 #include <ui/application.h>
 #include <ui/directory_list_box.h>
 #include <ui/form.h>
-#include <win/folders.h>
+#include <win/folder_removal.h>
 #include <win/handle.h>
 #include <win/system.h>
 

@@ -12,6 +12,7 @@
 
 #include "unpacker_tests.h"
 
+#include <win/folder_removal.h>
 #include <win/folders.h>
 
 namespace {

@@ -5,6 +5,7 @@
 // std::runtime_error with a readable message.
 #include <windows.h>
 
+#include <win/folder_removal.h>
 #include <win/folders.h>
 #include <win/handle.h>
 #include <win/system.h>
