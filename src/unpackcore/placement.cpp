@@ -363,15 +363,10 @@ class Placement::Keeping {
   // Every name in the working folder is one the run made, as it made it, and every one it made is
   // there: anything else is tampering, and nothing is placed.
   void Check() {
-    struct Frame {
-      const Ledger::Node* node;
-      ItemPtr owned;
-      Item* item;
-    };
-    std::vector<Frame> pending;
-    pending.push_back({&p_.ledger_.root(), nullptr, p_.held_->folder.get()});
+    std::vector<Opened> pending;
+    pending.emplace_back(&p_.ledger_.root(), nullptr, p_.held_->folder.get());
     while (!pending.empty()) {
-      Frame frame = std::move(pending.back());
+      Opened frame = std::move(pending.back());
       pending.pop_back();
       std::vector<Listed> names;
       const Status listed = fs_.List(*frame.item, names);
@@ -387,8 +382,7 @@ class Placement::Keeping {
           p_.ThrowTampered(p_.ShownInWorkingFolder(probe));
         }
         ++seen;
-        if (child->folder) pending.push_back({child, p_.OpenStaged(*frame.item, *child), nullptr});
-        if (child->folder) pending.back().item = pending.back().owned.get();
+        if (child->folder) pending.emplace_back(child, p_.OpenStaged(*frame.item, *child));
       }
       if (seen != StagedChildren(*frame.node)) {
         for (const auto& [name, child] : frame.node->children) {
@@ -511,22 +505,16 @@ class Placement::Keeping {
   // Done means in place: each recorded file is counted when its folder in the target lists it
   // under its name as the very item the run made; one that is not is named.
   void Count() {
-    struct Frame {
-      const Ledger::Node* node;
-      ItemPtr owned;
-      Item* item;
-    };
-    std::vector<Frame> pending;
+    std::vector<Opened> pending;
     Status status;
     ItemPtr target = fs_.OpenTarget(false, status);
     if (!target) {
       MissingBelow(p_.ledger_.root(), fs_.Reason(status.system));
       return;
     }
-    pending.push_back({&p_.ledger_.root(), std::move(target), nullptr});
-    pending.back().item = pending.back().owned.get();
+    pending.emplace_back(&p_.ledger_.root(), std::move(target));
     while (!pending.empty()) {
-      Frame frame = std::move(pending.back());
+      Opened frame = std::move(pending.back());
       pending.pop_back();
       std::vector<Listed> names;
       const Status listed = fs_.List(*frame.item, names);
@@ -556,8 +544,7 @@ class Placement::Keeping {
             });
           }
           if (folder && what.kind == Found::Kind::Folder) {
-            pending.push_back({child.get(), std::move(folder), nullptr});
-            pending.back().item = pending.back().owned.get();
+            pending.emplace_back(child.get(), std::move(folder));
           } else {
             MissingBelow(*child, kMissingAfterPlacing);
           }
@@ -567,6 +554,15 @@ class Placement::Keeping {
   }
 
  private:
+  // A folder of the record, open: an item the pass holds, or one the placement does.
+  struct Opened {
+    Opened(const Ledger::Node* node, ItemPtr owned, Item* item = nullptr)
+        : node(node), owned(std::move(owned)), item(item ? item : this->owned.get()) {}
+    const Ledger::Node* node;
+    ItemPtr owned;
+    Item* item;
+  };
+
   static Held HeldOf(const Found& found) {
     switch (found.kind) {
       case Found::Kind::Nothing: return Held::Nothing;
