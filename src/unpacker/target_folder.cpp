@@ -406,15 +406,28 @@ Status TargetFolder::Adopt(Item& item) {
 ItemPtr TargetFolder::Lock(Item& folder, const std::u16string& name, bool make, Status& status) {
   HANDLE handle;
   const NTSTATUS opened = CreateIn(Held(folder).handle.get(), Wide(name), GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES,
-                                   FILE_ATTRIBUTE_NORMAL, 0, make ? FILE_OPEN_IF : FILE_OPEN, FILE_NON_DIRECTORY_FILE,
-                                   nullptr, handle);
+                                   FILE_ATTRIBUTE_NORMAL, 0, make ? FILE_OPEN_IF : FILE_OPEN,
+                                   FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, nullptr, handle);
   if (!NT_SUCCESS(opened)) {
     status = StatusOfNt(opened);
     if (RtlNtStatusToDosError(opened) == ERROR_SHARING_VIOLATION) status.code = Status::Code::Busy;
     return nullptr;
   }
+  auto lock = std::make_unique<HeldItem>(handle, std::wstring(), true);
+  // A lock is deleted with its folder: it must be a plain file in that folder, never what a link
+  // leads to.
+  BY_HANDLE_FILE_INFORMATION info{};
+  IdentityOf(handle, info);
+  const size_t slash = lock->final.rfind(L'\\');
+  const std::wstring& parent = Held(folder).final;
+  if (!info.dwFileAttributes || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      (!lock->final.empty() && !parent.empty() &&
+       (slash == std::wstring::npos || !win::SamePath(lock->final.substr(0, slash), parent)))) {
+    status = {Status::Code::Failed, ERROR_CANT_ACCESS_FILE};
+    return nullptr;
+  }
   status = {};
-  return std::make_unique<HeldItem>(handle, std::wstring(), true);
+  return lock;
 }
 
 // A folder another user made has that user as its owner: a lock in it is nobody's run. (The

@@ -442,8 +442,8 @@ TEST_F(Unpacker, NamesWindowsHoldsAsOneAndKindsThatChange) {
 }
 
 // A stale working folder goes before a run, but only what is really in it: under Wine a Unix link is
-// listed as what it leads to and deleting through it deletes that, so a folder holding links stays
-// and the run stops before writing anything; a second name of a file outside is taken away without
+// listed as what it leads to and deleting through it deletes that, so a folder holding links (its
+// lock one of them) stays and the run stops before writing anything; a second name of a file outside is taken away without
 // touching the file. The links are made by the session (session.d/unpacker.sh), since a Windows
 // program cannot make them.
 TEST_F(Unpacker, AStaleWorkingFolderNeverLeadsOutOfTheTarget) {
@@ -457,6 +457,7 @@ TEST_F(Unpacker, AStaleWorkingFolderNeverLeadsOutOfTheTarget) {
     std::map<std::wstring, std::string> after;  // in the target besides the stale folder's remains
   } cases[] = {
       {L"links", 3, {}},
+      {L"lock-link", 3, {}},
       {L"hard", 0, {{L"a.txt", "new"}}},
   };
   for (const auto& c : cases) {
@@ -476,6 +477,7 @@ TEST_F(Unpacker, AStaleWorkingFolderNeverLeadsOutOfTheTarget) {
     EXPECT_EQ(found, c.after) << output;
     // What lies outside is as the session made it, attributes too.
     EXPECT_EQ(ReadBytes(outside + L"\\secret.txt"), "secret");
+    EXPECT_EQ(ReadBytes(outside + L"\\locked.txt"), "locked");
     EXPECT_EQ(ReadBytes(outside + L"\\shared.txt"), "shared");
     EXPECT_EQ(ReadBytes(outside + L"\\full\\keep.txt"), "keep");
     EXPECT_NE(GetFileAttributesW((outside + L"\\empty").c_str()), INVALID_FILE_ATTRIBUTES);

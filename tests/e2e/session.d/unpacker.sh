@@ -34,6 +34,10 @@ ln -s "$unpacker_links/outside/secret.txt" "$unpacker_links/links/secret.txt"
 ln -s "$unpacker_links/outside/empty" "$unpacker_links/links/empty"
 ln -s "$unpacker_links/outside/full" "$unpacker_links/links/sub/full"
 printf 'stale' >"$unpacker_links/links/sub/left.txt"
+# lock-link\: a working folder whose lock is a link to a file outside.
+mkdir -p "$unpacker_links/lock-link"
+printf 'locked' >"$unpacker_links/outside/locked.txt"
+ln -s "$unpacker_links/outside/locked.txt" "$unpacker_links/lock-link/~rozbalovani.tmp"
 # hard\: a second name of a read-only file outside, beside files of its own.
 ln "$unpacker_links/outside/shared.txt" "$unpacker_links/hard/shared.txt"
 printf 'stale' >"$unpacker_links/hard/sub/left.txt"

@@ -237,6 +237,7 @@ class MemoryFileSystem : public FileSystem {
     const auto child = nodes.at(parent).children.find(Folded(core::Utf8FromUtf16(name)));
     uint64_t id = child == nodes.at(parent).children.end() ? 0 : child->second;
     if (id && locked.count(id)) return Fail(status, Status::Code::Busy, 32);
+    if (id && (nodes.at(id).folder || nodes.at(id).special != Found::Kind::Nothing)) return Fail(status, Status::Code::Failed, 1920);
     if (!id && !make) return Fail(status, Status::Code::Missing, 2);
     if (!id) id = Attach(parent, core::Utf8FromUtf16(name), false);
     status = {};

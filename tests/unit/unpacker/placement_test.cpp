@@ -90,6 +90,13 @@ TEST(Placement, AWorkingFolderInUseIsLeftAndAStaleOneGoes) {
   Placement next(fs);
   EXPECT_EQ(fs.At(kWorking), nullptr);
 
+  // A lock that is a link: opening it would reach what it leads to, which the removal would take.
+  MemoryFileSystem linked;
+  linked.PutWorkingFolder(true);
+  linked.PutFolder(kWorking + "/" + kWorking, Found::Kind::Foreign);
+  EXPECT_THROW(Placement{linked}, Failure);
+  EXPECT_NE(linked.At(kWorking + "/" + kWorking), nullptr);
+
   MemoryFileSystem user;
   user.PutFolder(kWorking);
   user.PutFile(kWorking + "/mine.txt", "mine");
