@@ -641,8 +641,8 @@ TEST_F(Unpacker, AFileHeldForGoodKeepsItsAttributes) {
 
 // Whether an item is itself where it was listed, on the real file system: by the path the system
 // holds for it, and where a volume names no path, by its volume and file ID in its folder's list
-// (what the removal of a stale working folder and the look at the target fall back on). The
-// removal lists each folder through its own handle.
+// (what the fixtures' removal relies on, as the unpacker's own look at a name does). The removal
+// lists each folder through its own handle.
 TEST_F(Unpacker, AnItemIsKnownByItsFoldersListWherePathsFail) {
   const std::wstring folder = kRoot + L"\\f";
   MakeFolder(folder + L"\\sub");

@@ -318,7 +318,8 @@ class MemoryFileSystem : public FileSystem {
   }
 
   uint64_t Attach(uint64_t parent, const std::string& name, bool folder) {
-    const uint64_t id = nodes.rbegin()->first + 1;
+    // Never one of an item gone: a handle to that one must not reach this.
+    const uint64_t id = ++lastId_;
     Node node;
     node.name = name;
     node.folder = folder;
@@ -357,6 +358,8 @@ class MemoryFileSystem : public FileSystem {
     const std::string path = nodes.count(parent) ? PathOf(parent) : "?";
     return path + (path.empty() ? "" : "/") + core::Utf8FromUtf16(name);
   }
+
+  uint64_t lastId_ = kTarget;
 
   // A held name refuses a step, for as many steps as it is held.
   Status Step(const std::string& path) {

@@ -118,6 +118,24 @@ TEST(Placement, AWorkingFolderInUseIsLeftAndAStaleOneGoes) {
   }
 }
 
+// A run's lock let go while its folder remains (the process that held it is gone, to everyone else):
+// the next run takes the folder as a killed run's and makes its own. The first run's end, through
+// the items it holds, takes nothing of the second's, as a removal by name would.
+TEST(Placement, ARunWhoseLockWentTakesNothingOfTheNextRun) {
+  MemoryFileSystem fs;
+  Placement first(fs);
+  Stage(first, "a.txt", "first");
+  fs.locked.clear();
+  Placement second(fs);
+  Stage(second, "b.txt", "second");
+  Told told;
+  EXPECT_THROW(first.Keep(told), Failure);
+  first.Abandon();
+  EXPECT_EQ(fs.Files(kWorking), (Files{{"b.txt", "second"}, {kWorking, ""}}));
+  EXPECT_EQ(second.Keep(told).files, 1u);
+  EXPECT_EQ(fs.Files(), (Files{{"b.txt", "second"}}));
+}
+
 // Anything in the working folder that the run did not write, or a recorded item missing or
 // changed, is tampering: the run stops, and nothing of it reaches the target, which keeps what it
 // held. A failure to ask the file system stops the run too, never reads as "nothing there".
