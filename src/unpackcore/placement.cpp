@@ -38,7 +38,9 @@ std::string EntryName(const Ledger::Node& node) {
 
 Parts PartsOf(const Ledger::Node& node) {
   Parts parts;
-  for (const Ledger::Node* at = &node; at && at->name; at = at->parent) parts.insert(parts.begin(), core::Utf8FromUtf16(*at->name));
+  for (const Ledger::Node* at = &node; at && at->name; at = at->parent) {
+    parts.insert(parts.begin(), core::Utf8FromUtf16(*at->name));
+  }
   return parts;
 }
 

@@ -238,11 +238,10 @@ ItemPtr TargetFolder::Open(Item& folder, const std::u16string& name, Found& foun
   const ACCESS_MASK look = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE | READ_CONTROL;
   const ACCESS_MASK step = look | DELETE | FILE_WRITE_ATTRIBUTES | (parent.staged ? WRITE_DAC : 0);
   HANDLE handle;
-  NTSTATUS opened = CreateIn(parent.handle.get(), wide, step, 0, kShareAll, FILE_OPEN, kEither | FILE_OPEN_REPARSE_POINT,
-                             nullptr, handle);
+  const ULONG itself = kEither | FILE_OPEN_REPARSE_POINT;
+  NTSTATUS opened = CreateIn(parent.handle.get(), wide, step, 0, kShareAll, FILE_OPEN, itself, nullptr, handle);
   if (RtlNtStatusToDosError(opened) == ERROR_ACCESS_DENIED && !parent.staged) {
-    opened = CreateIn(parent.handle.get(), wide, look, 0, kShareAll, FILE_OPEN, kEither | FILE_OPEN_REPARSE_POINT,
-                      nullptr, handle);
+    opened = CreateIn(parent.handle.get(), wide, look, 0, kShareAll, FILE_OPEN, itself, nullptr, handle);
   }
   if (!NT_SUCCESS(opened)) {
     status = StatusOfNt(opened);
@@ -269,17 +268,22 @@ ItemPtr TargetFolder::Open(Item& folder, const std::u16string& name, Found& foun
   }
   // What a name yields must be itself where the folder lists it: Wine opens what a Unix link leads
   // to. Where the system names no path, the folder's list must hold this very item.
-  bool itself;
+  bool isItself;
   if (!item->final.empty() && !parent.final.empty()) {
-    itself = slash != std::wstring::npos && win::SamePath(item->final.substr(0, slash), parent.final);
+    isItself = slash != std::wstring::npos && win::SamePath(item->final.substr(0, slash), parent.final);
   } else {
+    // There the list also gives the long name for a short one.
     std::vector<Listed> names;
-    itself = false;
+    isItself = false;
     if (List(folder, names).done()) {
-      for (const Listed& listed : names) itself = itself || (win::SamePath(Wide(listed.name), wide) && listed.identity == found.identity);
+      for (const Listed& listed : names) {
+        if (listed.identity != found.identity) continue;
+        isItself = true;
+        found.name = listed.name;
+      }
     }
   }
-  if (!itself) {
+  if (!isItself) {
     found.kind = Found::Kind::Foreign;
     return item;
   }
@@ -292,14 +296,17 @@ Status TargetFolder::List(Item& folder, std::vector<Listed>& names) {
   names.clear();
   std::vector<unsigned char> buffer(64 * 1024);
   auto kind = FileIdBothDirectoryRestartInfo;
-  while (GetFileInformationByHandleEx(Held(folder).handle.get(), kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+  const HANDLE handle = Held(folder).handle.get();
+  while (GetFileInformationByHandleEx(handle, kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
     kind = FileIdBothDirectoryInfo;
     for (size_t at = 0;;) {
       const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
-      const std::u16string name(reinterpret_cast<const char16_t*>(entry->FileName), entry->FileNameLength / sizeof(wchar_t));
+      const std::u16string name(reinterpret_cast<const char16_t*>(entry->FileName),
+                                entry->FileNameLength / sizeof(wchar_t));
       if (name != u"." && name != u"..") {
-        names.push_back({name, (entry->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                         {static_cast<uint64_t>(entry->FileId.QuadPart), static_cast<uint64_t>(entry->CreationTime.QuadPart)}});
+        const Identity identity{static_cast<uint64_t>(entry->FileId.QuadPart),
+                                static_cast<uint64_t>(entry->CreationTime.QuadPart)};
+        names.push_back({name, (entry->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, identity});
       }
       if (!entry->NextEntryOffset) break;
       at += entry->NextEntryOffset;
@@ -387,7 +394,8 @@ Status TargetFolder::Rename(Item& item, Item& folder, const std::u16string& name
 
 Status TargetFolder::SetAttributes(Item& item, uint32_t attributes) {
   const DWORD set = (attributes & kReadOnly ? FILE_ATTRIBUTE_READONLY : 0) |
-                    (attributes & kHidden ? FILE_ATTRIBUTE_HIDDEN : 0) | (attributes & kSystem ? FILE_ATTRIBUTE_SYSTEM : 0);
+                    (attributes & kHidden ? FILE_ATTRIBUTE_HIDDEN : 0) |
+                    (attributes & kSystem ? FILE_ATTRIBUTE_SYSTEM : 0);
   FILE_BASIC_INFO basic{};  // times of 0 are left as they are
   basic.FileAttributes = set ? set : FILE_ATTRIBUTE_NORMAL;
   return Done(SetFileInformationByHandle(Held(item).handle.get(), FileBasicInfo, &basic, sizeof basic));

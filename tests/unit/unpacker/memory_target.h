@@ -162,7 +162,9 @@ class MemoryFileSystem : public FileSystem {
                      Status& status) override {
     const uint64_t parent = IdOf(folder);
     if (!nodes.count(parent)) return Fail(status, Status::Code::Missing, 3);
-    if (nodes.at(parent).children.count(Folded(core::Utf8FromUtf16(name)))) return Fail(status, Status::Code::Exists, 183);
+    if (nodes.at(parent).children.count(Folded(core::Utf8FromUtf16(name)))) {
+      return Fail(status, Status::Code::Exists, 183);
+    }
     if ((status = Step(Below(parent, name))).code != Status::Code::Done) return nullptr;
     const uint64_t id = Attach(parent, core::Utf8FromUtf16(name), true);
     nodes[id].guarded = guarded;
@@ -192,7 +194,9 @@ class MemoryFileSystem : public FileSystem {
     if (!nodes.count(id)) return {Status::Code::Missing, 2};
     if (const Status status = Step(PathOf(id)); !status.done()) return status;
     const Node& node = nodes.at(id);
-    if (node.folder && node.special == Found::Kind::Nothing && !node.children.empty()) return {Status::Code::Failed, 145};
+    if (node.folder && node.special == Found::Kind::Nothing && !node.children.empty()) {
+      return {Status::Code::Failed, 145};
+    }
     if (node.guarded) events.push_back("remove working folder");
     Detach(id);
     return {};
@@ -237,7 +241,10 @@ class MemoryFileSystem : public FileSystem {
     const auto child = nodes.at(parent).children.find(Folded(core::Utf8FromUtf16(name)));
     uint64_t id = child == nodes.at(parent).children.end() ? 0 : child->second;
     if (id && locked.count(id)) return Fail(status, Status::Code::Busy, 32);
-    if (id && (nodes.at(id).folder || nodes.at(id).special != Found::Kind::Nothing)) return Fail(status, Status::Code::Failed, 1920);
+    // A folder or a link of the lock's name is no lock.
+    if (id && (nodes.at(id).folder || nodes.at(id).special != Found::Kind::Nothing)) {
+      return Fail(status, Status::Code::Failed, 1920);
+    }
     if (!id && !make) return Fail(status, Status::Code::Missing, 2);
     if (!id) id = Attach(parent, core::Utf8FromUtf16(name), false);
     status = {};
