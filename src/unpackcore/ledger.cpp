@@ -14,6 +14,20 @@ void Ledger::Sum::Subtract(uint64_t amount) {
   low -= amount;
 }
 
+Ledger::~Ledger() { Dismantle(root_.children); }
+
+void Ledger::Dismantle(std::map<Name, std::unique_ptr<Node>>& children) {
+  std::vector<std::unique_ptr<Node>> pending;
+  for (auto& [name, child] : children) pending.push_back(std::move(child));
+  children.clear();
+  while (!pending.empty()) {
+    const std::unique_ptr<Node> node = std::move(pending.back());
+    pending.pop_back();
+    for (auto& [name, child] : node->children) pending.push_back(std::move(child));
+    node->children.clear();
+  }
+}
+
 uint64_t Ledger::RoomOf(uint64_t size) const {
   const uint64_t clusters = size / cluster_ + (size % cluster_ != 0);
   return clusters > kBeyondAnyVolume / cluster_ ? kBeyondAnyVolume : clusters * cluster_;
@@ -81,6 +95,7 @@ void Ledger::Forget(Node& node) {
     bytes_.Subtract(file.size);
     room_.Subtract(file.room);
   });
+  Dismantle(node.children);
   if (node.parent) node.parent->children.erase(*node.name);
 }
 

@@ -33,6 +33,9 @@ class Ledger {
   };
 
   explicit Ledger(uint64_t cluster) : cluster_(cluster ? cluster : 1) {}
+  ~Ledger();
+  Ledger(const Ledger&) = delete;
+  Ledger& operator=(const Ledger&) = delete;
 
   Node& root() { return root_; }
 
@@ -77,6 +80,9 @@ class Ledger {
     void Subtract(uint64_t amount);  // only what was added
     uint64_t Saturated() const { return wraps ? kBeyondAnyVolume : low; }
   };
+  // Destroys what the children hold level by level: a product may nest deeper than a thread's
+  // stack would recurse through the nodes' destructors.
+  static void Dismantle(std::map<Name, std::unique_ptr<Node>>& children);
   // Each file at and below the node.
   template <class Visit>
   static void ForEachFile(const Node& node, Visit visit);

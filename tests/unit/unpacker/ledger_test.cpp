@@ -120,3 +120,27 @@ TEST(Ledger, OnceAFileDidNotFitTheMostTakenAtOnceIsNeeded) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record holds each name once, whatever the depth: a chain of 16,000 one-letter folders (within
+// Windows' 32,767 units) holds 16,000 letters of names, not every prefix of the path.
+TEST(Ledger, HoldsEachNameOnceWhateverTheDepth) {
+  unpacker::Names chain(16000, u"a");
+  chain.back() = u"file.txt";
+  unpacker::Ledger ledger(kCluster);
+  ledger.AddFile(chain, 1, true);
+  size_t units = 0, nodes = 0;
+  for (const unpacker::Ledger::Node* node = &ledger.root(); !node->children.empty();) {
+    const auto& [name, child] = *node->children.begin();
+    units += name.size();
+    ++nodes;
+    node = child.get();
+  }
+  EXPECT_EQ(nodes, chain.size());
+  EXPECT_EQ(units, chain.size() - 1 + 8);
+  EXPECT_EQ(unpacker::Ledger::PathOf(*ledger.AddFolder(unpacker::Names(chain.begin(), chain.begin() + 3)).parent),
+            u"a\\a");
+}
+
+}  // namespace
