@@ -150,10 +150,34 @@ NTSTATUS CreateIn(HANDLE parent, const std::wstring& name, ACCESS_MASK access, U
                       options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
 }
 
-Identity IdentityOf(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
-  if (!GetFileInformationByHandle(handle, &info)) return {};
-  return {(uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
-          (uint64_t{info.ftCreationTime.dwHighDateTime} << 32) | info.ftCreationTime.dwLowDateTime};
+// What a step needs to know of an open item. Asked of the system in the classes that hold it
+// alone: asked all at once (GetFileInformationByHandle), Wine also works out the item's whole path,
+// which made staging a product of many small files several times slower than writing it.
+struct Facts {
+  DWORD attributes = 0;
+  uint64_t size = 0;
+  ULONG links = 0;
+  Identity identity;
+};
+
+// Whether the system told; GetLastError says why not.
+bool FactsOf(HANDLE handle, Facts& facts) {
+  IO_STATUS_BLOCK io{};
+  FILE_BASIC_INFORMATION basic{};
+  FILE_INTERNAL_INFORMATION internal{};
+  FILE_STANDARD_INFORMATION standard{};
+  NTSTATUS status = NtQueryInformationFile(handle, &io, &basic, sizeof basic, FileBasicInformation);
+  if (NT_SUCCESS(status)) status = NtQueryInformationFile(handle, &io, &internal, sizeof internal, FileInternalInformation);
+  if (NT_SUCCESS(status)) status = NtQueryInformationFile(handle, &io, &standard, sizeof standard, FileStandardInformation);
+  if (!NT_SUCCESS(status)) {
+    SetLastError(RtlNtStatusToDosError(status));
+    return false;
+  }
+  facts.attributes = basic.FileAttributes;
+  facts.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
+  facts.links = standard.NumberOfLinks;
+  facts.identity = {static_cast<uint64_t>(internal.IndexNumber.QuadPart), static_cast<uint64_t>(basic.CreationTime.QuadPart)};
+  return true;
 }
 
 uint32_t KeptOf(DWORD attributes) {
@@ -248,21 +272,21 @@ ItemPtr TargetFolder::Open(Item& folder, const std::u16string& name, Found& foun
     return nullptr;
   }
   auto item = std::make_unique<HeldItem>(handle, parent.shown + wide, parent.staged);
-  BY_HANDLE_FILE_INFORMATION info{};
-  found.identity = IdentityOf(handle, info);
-  if (!info.dwFileAttributes) {
+  Facts facts;
+  if (!FactsOf(handle, facts)) {
     status = StatusOf(GetLastError());
     return nullptr;
   }
   status = {};
-  found.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  found.attributes = KeptOf(info.dwFileAttributes);
-  const bool isFolder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+  found.identity = facts.identity;
+  found.size = facts.size;
+  found.attributes = KeptOf(facts.attributes);
+  const bool isFolder = facts.attributes & FILE_ATTRIBUTE_DIRECTORY;
   if (isFolder) item->shown += L'\\';
   // The name as the file system spells it: its own case, its long name for a short one.
   const size_t slash = item->final.rfind(L'\\');
   found.name = slash == std::wstring::npos ? name : Narrow(item->final.substr(slash + 1));
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+  if (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     found.kind = Found::Kind::MarkedLink;
     return item;
   }
@@ -287,7 +311,7 @@ ItemPtr TargetFolder::Open(Item& folder, const std::u16string& name, Found& foun
     found.kind = Found::Kind::Foreign;
     return item;
   }
-  found.otherNames = !isFolder && info.nNumberOfLinks > 1;
+  found.otherNames = !isFolder && facts.links > 1;
   found.kind = isFolder ? Found::Kind::Folder : Found::Kind::File;
   return item;
 }
@@ -337,13 +361,14 @@ ItemPtr TargetFolder::MakeFolder(Item& folder, const std::u16string& name, bool 
   }
   auto item = std::make_unique<HeldItem>(handle, guarded ? shown_ : parent.shown + Wide(name) + L'\\',
                                          guarded || parent.staged);
-  BY_HANDLE_FILE_INFORMATION info{};
-  identity = IdentityOf(handle, info);
+  Facts facts;
+  const bool told = FactsOf(handle, facts);
+  identity = facts.identity;
   // Hidden as it is made where the file system takes the attribute; set where it did not.
   FILE_BASIC_INFO basic{};
   basic.FileAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN;
-  if (!info.dwFileAttributes ||
-      (guarded && !(info.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) &&
+  if (!told ||
+      (guarded && !(facts.attributes & FILE_ATTRIBUTE_HIDDEN) &&
        !SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic))) {
     status = StatusOf(GetLastError());
     win::DeleteOpened(handle);
@@ -365,12 +390,12 @@ std::unique_ptr<OutputFile> TargetFolder::MakeFile(Item& folder, const std::u16s
     return nullptr;
   }
   win::FileHandle file(handle);
-  BY_HANDLE_FILE_INFORMATION info{};
-  identity = IdentityOf(handle, info);
-  if (!info.dwFileAttributes) {
+  Facts facts;
+  if (!FactsOf(handle, facts)) {
     status = StatusOf(GetLastError());
     return nullptr;
   }
+  identity = facts.identity;
   status = {};
   return std::make_unique<WorkingFile>(std::move(file), parent.shown + Wide(name), size);
 }
@@ -424,11 +449,11 @@ ItemPtr TargetFolder::Lock(Item& folder, const std::u16string& name, bool make, 
   auto lock = std::make_unique<HeldItem>(handle, std::wstring(), true);
   // A lock is deleted with its folder: it must be a plain file in that folder, never what a link
   // leads to.
-  BY_HANDLE_FILE_INFORMATION info{};
-  IdentityOf(handle, info);
+  Facts facts;
+  const bool told = FactsOf(handle, facts);
   const size_t slash = lock->final.rfind(L'\\');
   const std::wstring& parent = Held(folder).final;
-  if (!info.dwFileAttributes || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+  if (!told || (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
       (!lock->final.empty() && !parent.empty() &&
        (slash == std::wstring::npos || !win::SamePath(lock->final.substr(0, slash), parent)))) {
     status = {Status::Code::Failed, ERROR_CANT_ACCESS_FILE};
