@@ -167,8 +167,12 @@ bool FactsOf(HANDLE handle, Facts& facts) {
   FILE_INTERNAL_INFORMATION internal{};
   FILE_STANDARD_INFORMATION standard{};
   NTSTATUS status = NtQueryInformationFile(handle, &io, &basic, sizeof basic, FileBasicInformation);
-  if (NT_SUCCESS(status)) status = NtQueryInformationFile(handle, &io, &internal, sizeof internal, FileInternalInformation);
-  if (NT_SUCCESS(status)) status = NtQueryInformationFile(handle, &io, &standard, sizeof standard, FileStandardInformation);
+  if (NT_SUCCESS(status)) {
+    status = NtQueryInformationFile(handle, &io, &internal, sizeof internal, FileInternalInformation);
+  }
+  if (NT_SUCCESS(status)) {
+    status = NtQueryInformationFile(handle, &io, &standard, sizeof standard, FileStandardInformation);
+  }
   if (!NT_SUCCESS(status)) {
     SetLastError(RtlNtStatusToDosError(status));
     return false;
@@ -176,7 +180,8 @@ bool FactsOf(HANDLE handle, Facts& facts) {
   facts.attributes = basic.FileAttributes;
   facts.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
   facts.links = standard.NumberOfLinks;
-  facts.identity = {static_cast<uint64_t>(internal.IndexNumber.QuadPart), static_cast<uint64_t>(basic.CreationTime.QuadPart)};
+  facts.identity = {static_cast<uint64_t>(internal.IndexNumber.QuadPart),
+                    static_cast<uint64_t>(basic.CreationTime.QuadPart)};
   return true;
 }
 
