@@ -98,7 +98,7 @@ class ProgressWindow::Window {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    wc.hIcon = LoadIconW(wc.hInstance, L"MAINICON");  // setup.exe's
     wc.lpszClassName = kClass;
     RegisterClassExW(&wc);
 
@@ -375,8 +375,6 @@ DWORD WINAPI ProgressWindow::Thread(void* self) {
   const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_PROGRESS_CLASS};
   if (!init || !init(&classes))
     owner.Add(unpacker::ErrorLine(win::Utf8(win::SystemDllFailure(L"comctl32.dll", GetLastError()))));
-  // Sized by the display's text height, as setup.exe is: the system must not stretch it as well.
-  SetProcessDPIAware();
   Window window(owner);
   if (window.Create()) window.RunMessageLoop();
   return 0;
