@@ -286,6 +286,10 @@ const char kStopQuestion[] =
 const char kYesButton[] = "&Ano";
 const char kNoButton[] = "&Ne";
 const char kStopping[] = "Rozbalování se přerušuje…";
+const char kFinishingLine[] =
+    "Dokončuje se poslední krok: soubory se přesouvají do cílové složky. Ten už přerušit nelze.";
+const char kStoppedLine[] = "Rozbalování bylo přerušeno. Cílová složka zůstala taková, jaká byla před ním.";
+const char kStoppedStatus[] = "Rozbalování bylo přerušeno.";
 const char kFailedStatus[] = "Rozbalení se nepodařilo.";
 const char kRefusedStatus[] = "Některé soubory nebyly rozbaleny.";
 

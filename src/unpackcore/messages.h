@@ -164,6 +164,11 @@ extern const char kStopQuestion[];  // asked once before a run is stopped
 extern const char kYesButton[];
 extern const char kNoButton[];
 extern const char kStopping[];  // the stop is asked for; the run tidies up
+// The files move into place: a stop is no longer offered, the run ends as it would have.
+extern const char kFinishingLine[];
+// The user stopped the run before anything moved: the line among the run's and the status.
+extern const char kStoppedLine[];
+extern const char kStoppedStatus[];
 // At the end, in place of the amounts, when the run did not end with "Hotovo.".
 extern const char kFailedStatus[];
 extern const char kRefusedStatus[];

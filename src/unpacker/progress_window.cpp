@@ -66,10 +66,15 @@ win::GdiObject WindowFont(HDC screen) {
   return font;
 }
 
-// The question before a stop, with the buttons in Czech whatever the system's language.
+// The question before a stop, with the buttons in Czech whatever the system's language. Kept while
+// it is shown, on the window's thread, so that the window can take it back when the files begin to
+// move into place and a stop is no longer possible.
+HWND question = nullptr;
+
 LRESULT CALLBACK CzechButtons(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_ACTIVATE) {
     const HWND box = reinterpret_cast<HWND>(wParam);
+    question = box;
     SetDlgItemTextW(box, IDYES, Widen(kYesButton).c_str());
     SetDlgItemTextW(box, IDNO, Widen(kNoButton).c_str());
   }
@@ -78,8 +83,10 @@ LRESULT CALLBACK CzechButtons(int code, WPARAM wParam, LPARAM lParam) {
 
 bool UserConfirmsStop(HWND owner) {
   const win::HookHandle czech(SetWindowsHookExW(WH_CBT, CzechButtons, nullptr, GetCurrentThreadId()));
-  return MessageBoxW(owner, Widen(kStopQuestion).c_str(), Widen(kConsoleTitle).c_str(),
-                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  const bool yes = MessageBoxW(owner, Widen(kStopQuestion).c_str(), Widen(kConsoleTitle).c_str(),
+                               MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  question = nullptr;
+  return yes;
 }
 
 }  // namespace
@@ -207,20 +214,34 @@ class ProgressWindow::Window {
     }
   }
 
-  // Storno, Esc, the close box, Alt+F4: while the run goes, a stop after one question; at the end,
-  // the window goes.
+  // Storno, Esc, the close box, Alt+F4: until the files move into place, a stop after one question;
+  // then nothing; at the end, the window goes.
   void Close() {
     if (exitCode_) {
       DestroyWindow(window_.release());
       return;
     }
-    if (stopping_ || !UserConfirmsStop(window_.get())) return;
-    Update();  // the run may have ended while the question was shown
-    if (exitCode_) return;
+    if (stopping_ || placing_ || !UserConfirmsStop(window_.get())) return;
+    Update();  // the run may have ended, or begun to move the files, while the question was shown
+    if (exitCode_ || placing_) return;
+    if (!owner_.stop_.request()) {  // too late by a moment: the window learns it on its next look
+      ShowPlacing();
+      return;
+    }
     stopping_ = true;
-    owner_.stop_.request();
     EnableWindow(GetDlgItem(window_.get(), IDCANCEL), FALSE);
     SetText(kAmount, Widen(kStopping));
+  }
+
+  // The files move into place, which cannot be undone: no stop is offered (an open question is taken
+  // back), and the window says that the last step is finishing.
+  void ShowPlacing() {
+    if (placing_) return;
+    placing_ = true;
+    if (question) PostMessageW(question, WM_COMMAND, IDNO, 0);
+    EnableWindow(GetDlgItem(window_.get(), IDCANCEL), FALSE);
+    EnableMenuItem(GetSystemMenu(window_.get(), FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+    AddLines({kFinishingLine});
   }
 
   // Takes what the run left and shows it.
@@ -229,6 +250,7 @@ class ProgressWindow::Window {
     bool progressChanged;
     std::vector<std::string> lines;
     std::optional<int> exitCode;
+    bool placing, stopped;
     {
       Locked locked(owner_.shared_.lock);
       Shared& shared = owner_.shared_;
@@ -236,11 +258,14 @@ class ProgressWindow::Window {
       if (progressChanged) progress = shared.progress;
       lines.swap(shared.lines);
       exitCode = shared.exitCode;
+      placing = shared.placing;
+      stopped = shared.stopped;
     }
     if (!lines.empty()) AddLines(lines);
     if (exitCode_) return;
+    if (placing) ShowPlacing();
     if (progressChanged) ShowProgress(progress);
-    if (exitCode) ShowEnd(*exitCode);
+    if (exitCode) ShowEnd(*exitCode, stopped);
   }
 
   void ShowProgress(const ProgressState& state) {
@@ -266,13 +291,16 @@ class ProgressWindow::Window {
     SetText(kAmount, Widen(amount));
   }
 
-  void ShowEnd(int exitCode) {
+  void ShowEnd(int exitCode, bool stopped) {
     exitCode_ = exitCode;
     const HWND bar = GetDlgItem(window_.get(), kBar);
     if (marquee_) SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
     if (exitCode == kExitDone) SendMessageW(bar, PBM_SETPOS, 1000, 0);
     SetText(kFile, L"");
-    const char* result = exitCode == kExitDone ? kDoneLine : exitCode == kExitRefused ? kRefusedStatus : kFailedStatus;
+    const char* result = exitCode == kExitDone      ? kDoneLine
+                         : exitCode == kExitRefused ? kRefusedStatus
+                         : stopped                  ? kStoppedStatus
+                                                    : kFailedStatus;
     SetText(kAmount, Widen(result));
     // The button closes now, by Enter as well as Esc.
     const HWND button = GetDlgItem(window_.get(), IDCANCEL);
@@ -280,6 +308,7 @@ class ProgressWindow::Window {
     SendMessageW(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     SendMessageW(window_.get(), DM_SETDEFID, IDCANCEL, 0);
     EnableWindow(button, TRUE);
+    EnableMenuItem(GetSystemMenu(window_.get(), FALSE), SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
     SetFocus(button);
   }
 
@@ -330,7 +359,7 @@ class ProgressWindow::Window {
   ui::FontFallback fallback_;  // after the font, so its fonts go first
   core::Ratio scale_;
   std::wstring messages_;
-  bool totals_ = false, marquee_ = false, stopping_ = false;
+  bool totals_ = false, marquee_ = false, stopping_ = false, placing_ = false;
   ULONGLONG phaseStart_ = GetTickCount64();
   std::optional<int> exitCode_;
   HWND focus_ = nullptr;
@@ -356,6 +385,16 @@ void ProgressWindow::Progress(const ProgressState& state) {
 void ProgressWindow::Finished(int exitCode) {
   Locked locked(shared_.lock);
   shared_.exitCode = exitCode;
+}
+
+void ProgressWindow::Placing() {
+  Locked locked(shared_.lock);
+  shared_.placing = true;
+}
+
+void ProgressWindow::Stopped() {
+  Locked locked(shared_.lock);
+  shared_.stopped = true;
 }
 
 void ProgressWindow::Add(const std::string& line) {

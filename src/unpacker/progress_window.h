@@ -22,7 +22,7 @@ class ProgressWindow : public View {
  public:
   // What the window asks of the run, from its own thread.
   struct Stop {
-    void (*request)();         // the user confirmed Storno or closed the window: stop soon
+    bool (*request)();         // the user confirmed Storno or closed the window: stop soon (false: too late)
     void (*requestAndWait)();  // the logon ends: stop, and return once the run has tidied up
   };
 
@@ -37,6 +37,8 @@ class ProgressWindow : public View {
   void Err(const std::string& line) override { Add(line); }
   bool ShowsProgress() const override { return true; }
   void Progress(const ProgressState& state) override;
+  void Placing() override;
+  void Stopped() override;
   // The run has ended with the exit code: the window shows the result and waits for the user.
   void Finished(int exitCode);
 
@@ -49,6 +51,7 @@ class ProgressWindow : public View {
     bool progressChanged = false;
     std::vector<std::string> lines;  // not shown yet
     std::optional<int> exitCode;
+    bool placing = false, stopped = false;
   };
 
   void Add(const std::string& line);
