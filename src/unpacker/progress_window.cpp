@@ -81,9 +81,9 @@ LRESULT CALLBACK CzechButtons(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-bool UserConfirmsStop(HWND owner) {
+bool UserConfirmsStop(HWND owner, const std::wstring& caption) {
   const win::HookHandle czech(SetWindowsHookExW(WH_CBT, CzechButtons, nullptr, GetCurrentThreadId()));
-  const bool yes = MessageBoxW(owner, Widen(kStopQuestion).c_str(), Widen(kConsoleTitle).c_str(),
+  const bool yes = MessageBoxW(owner, Widen(kStopQuestion).c_str(), caption.c_str(),
                                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
   question = nullptr;
   return yes;
@@ -121,7 +121,7 @@ class ProgressWindow::Window {
     RECT outer{0, 0, client.width, client.height};
     AdjustWindowRectEx(&outer, style, FALSE, exStyle);
     const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-    window_.reset(CreateWindowExW(exStyle, kClass, Widen(kConsoleTitle).c_str(), style,
+    window_.reset(CreateWindowExW(exStyle, kClass, Widen(owner_.title_).c_str(), style,
                                   core::CentredEdge(GetSystemMetrics(SM_CXSCREEN), width),
                                   core::CentredEdge(GetSystemMetrics(SM_CYSCREEN), height), width, height, nullptr,
                                   nullptr, wc.hInstance, this));
@@ -221,7 +221,7 @@ class ProgressWindow::Window {
       DestroyWindow(window_.release());
       return;
     }
-    if (stopping_ || placing_ || !UserConfirmsStop(window_.get())) return;
+    if (stopping_ || placing_ || !UserConfirmsStop(window_.get(), Widen(owner_.title_))) return;
     Update();  // the run may have ended, or begun to move the files, while the question was shown
     if (exitCode_ || placing_) return;
     if (!owner_.stop_.request()) {  // too late by a moment: the window learns it on its next look
@@ -234,14 +234,13 @@ class ProgressWindow::Window {
   }
 
   // The files move into place, which cannot be undone: no stop is offered (an open question is taken
-  // back), and the window says that the last step is finishing.
+  // back). The run's lines say that the last step is finishing.
   void ShowPlacing() {
     if (placing_) return;
     placing_ = true;
     if (question) PostMessageW(question, WM_COMMAND, IDNO, 0);
     EnableWindow(GetDlgItem(window_.get(), IDCANCEL), FALSE);
     EnableMenuItem(GetSystemMenu(window_.get(), FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
-    AddLines({kFinishingLine});
   }
 
   // Takes what the run left and shows it.
@@ -314,12 +313,19 @@ class ProgressWindow::Window {
 
   void AddLines(const std::vector<std::string>& lines) {
     std::wstring text;
-    for (const std::string& line : lines) text += Widen(line) + L"\r\n";
+    for (const std::string& line : lines) text += EditLines(line);
     messages_ += text;
     const HWND box = GetDlgItem(window_.get(), kMessages);
     FitFont(box, messages_);
     SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(-1), -1);
     SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+
+  // A line of the run (the usage: many, ending in "\n") as an edit box breaks lines: at CR LF only.
+  static std::wstring EditLines(const std::string& line) {
+    std::wstring text;
+    for (const wchar_t c : Widen(line)) text += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
+    return text.size() >= 2 && text.compare(text.size() - 2, 2, L"\r\n") == 0 ? text : text + L"\r\n";
   }
 
   // A line drawn by the window; drawn again only when it changes.
@@ -368,7 +374,8 @@ class ProgressWindow::Window {
 
 // The run starts at once, while the window is being made: what it reports meanwhile waits in the
 // shared state for the window's first look.
-ProgressWindow::ProgressWindow(const std::string& heading, Stop stop) : heading_(heading), stop_(stop) {
+ProgressWindow::ProgressWindow(const std::string& title, const std::string& heading, Stop stop)
+    : title_(title), heading_(heading), stop_(stop) {
   thread_.reset(CreateThread(nullptr, 0, Thread, this, 0, nullptr));
 }
 
@@ -390,6 +397,7 @@ void ProgressWindow::Finished(int exitCode) {
 void ProgressWindow::Placing() {
   Locked locked(shared_.lock);
   shared_.placing = true;
+  shared_.lines.push_back(kFinishingLine);  // in its place among the run's lines
 }
 
 void ProgressWindow::Stopped() {

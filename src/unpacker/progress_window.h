@@ -26,8 +26,9 @@ class ProgressWindow : public View {
     void (*requestAndWait)();  // the logon ends: stop, and return once the run has tidied up
   };
 
-  // Shows the window (in front, with the keyboard) on its thread; the heading says what goes where.
-  ProgressWindow(const std::string& heading, Stop stop);
+  // Shows the window (in front, with the keyboard) on its thread; the title and the heading say what
+  // goes where.
+  ProgressWindow(const std::string& title, const std::string& heading, Stop stop);
   // Waits until the user has closed the window.
   ~ProgressWindow() override;
   ProgressWindow(const ProgressWindow&) = delete;
@@ -57,7 +58,7 @@ class ProgressWindow : public View {
   void Add(const std::string& line);
   static DWORD WINAPI Thread(void* self);
 
-  std::string heading_;
+  std::string title_, heading_;
   Stop stop_;
   Shared shared_;
   win::KernelHandle thread_;

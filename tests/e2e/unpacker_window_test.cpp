@@ -256,6 +256,10 @@ TEST_F(Unpacker, ItsWindowShowsTheResultUntilTheUserClosesIt) {
     const std::wstring lines = TextOf(w.messages);
     EXPECT_NE(lines.find(c.line), std::wstring::npos) << Utf8(lines);
     EXPECT_EQ(TextOf(w.heading), L"Rozbaluji " + c.archive + L" do " + target + L"\\");
+    const std::wstring title = TextOf(w.window), where = L" do " + target + L"\\";
+    EXPECT_TRUE(title.rfind(L"Instalace programu ", 0) == 0 && title.size() > where.size() &&
+                title.compare(title.size() - where.size(), where.size(), where) == 0)
+        << Utf8(title);
     if (c.exitCode == 0) {
       EXPECT_EQ(ReadBytes(target + L"\\Ελληνικά\\日本語.txt"), "abc");
       EXPECT_EQ(SendMessageW(w.bar, PBM_GETPOS, 0, 0), 1000);
@@ -275,6 +279,28 @@ TEST_F(Unpacker, ItsWindowShowsTheResultUntilTheUserClosesIt) {
     }
     EXPECT_EQ(run.CloseWithEnter(), c.exitCode);
   }
+}
+
+// Started without arguments, the window shows the usage line by line, as the edit box breaks lines
+// (CR LF), and its title names the product; the exit code is that of wrong use.
+TEST_F(Unpacker, WithoutArgumentsItsWindowShowsTheUsageLineByLine) {
+  InItsWindow run(L"\"" + DosPath(UNPACKER_EXE) + L"\"");
+  const UnpackerWindow& w = run.w();
+  run.Result();
+  const std::wstring lines = TextOf(w.messages);
+  EXPECT_EQ(lines.rfind(L"Použití: setup.dat x -y <archiv> <cílová složka>\r\n\r\n", 0), 0u) << Utf8(lines);
+  size_t breaks = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] != L'\n') continue;
+    ++breaks;
+    EXPECT_TRUE(i > 0 && lines[i - 1] == L'\r') << "a bare line feed at " << i;
+  }
+  EXPECT_GE(breaks, 10u);
+  EXPECT_NE(lines.find(L"\r\n3 archiv nelze přečíst"), std::wstring::npos) << Utf8(lines);
+  const std::wstring title = TextOf(w.window);
+  EXPECT_EQ(title.rfind(L"Instalace programu ", 0), 0u) << Utf8(title);
+  EXPECT_EQ(title.find(L"Setup"), std::wstring::npos) << Utf8(title);
+  EXPECT_EQ(run.CloseWithEnter(), 2u);
 }
 
 // What an accessibility client (MSAA) reads of a control: its name and its keyboard shortcut.
