@@ -32,12 +32,13 @@ class Extraction {
       Reading();
       const uint64_t needed = placement_.ledger().Needed();
       if (needed > freeRoom_) throw Failure(Failure::Kind::NoRoom, NoRoomMessage(needed, freeRoom_));
+      // The archive is known to be sound: it goes into place, unless the reporter stops the run
+      // now, the last moment the target is as it was.
+      reporter_.Writing(survey_);
     } catch (...) {
       placement_.Abandon();
       throw;
     }
-    // The archive is known to be sound: it goes into place.
-    reporter_.Writing(survey_);
     Placed placed;
     try {
       placed = placement_.Keep(reporter_);

@@ -41,12 +41,18 @@ std::string Decimal(uint64_t tenths) {
 const char kUsageText[] =
     "Použití: setup.dat x -y <archiv> <cílová složka>\n"
     "\n"
-    "Rozbalí archiv tar komprimovaný programem gzip do cílové složky i s podsložkami.\n"
-    "Chybějící složky založí, soubory, které v cíli už jsou, bez ptaní přepíše (-y).\n"
-    "Položky, které by se zapsaly mimo cílovou složku, a odkazy odmítne.\n"
+    "Rozbalí archiv tar komprimovaný programem zstd nebo gzip do cílové složky\n"
+    "i s podsložkami. Chybějící složky založí, soubory, které v cíli už jsou,\n"
+    "přepíše bez dotazu (-y). Položky, které by se zapsaly mimo cílovou složku,\n"
+    "a odkazy odmítne.\n"
     "\n"
-    "Návratový kód: 0 hotovo, 1 některé položky odmítnuty, 2 chybné použití,\n"
-    "3 archiv nelze přečíst, je poškozený nebo soubor nelze zapsat.\n";
+    "Návratový kód:\n"
+    "0 hotovo,\n"
+    "1 některé položky byly odmítnuty,\n"
+    "2 chybné použití,\n"
+    "3 archiv nelze přečíst nebo je poškozený, na disku není dost místa, cílovou\n"
+    "  složku nelze použít, některý soubor nelze zapsat nebo bylo rozbalování\n"
+    "  přerušeno.\n";
 
 // ---- A damaged archive.
 
@@ -271,10 +277,6 @@ std::string ProgressText(const ProgressState& state, size_t width) {
   return line;
 }
 
-// ---- The console's lines.
-
-const char kConsoleTitle[] = "Setup – rozbalování";
-
 // ---- The window's own texts.
 
 const char kMessagesLabel[] = "Z&právy:";
@@ -286,8 +288,16 @@ const char kStopQuestion[] =
 const char kYesButton[] = "&Ano";
 const char kNoButton[] = "&Ne";
 const char kStopping[] = "Rozbalování se přerušuje…";
+const char kFinishingLine[] =
+    "Dokončuje se poslední krok: soubory se přesouvají do cílové složky. Ten už přerušit nelze.";
+const char kStoppedLine[] = "Rozbalování bylo přerušeno. Cílová složka zůstala taková, jaká byla před ním.";
+const char kStoppedStatus[] = "Rozbalování bylo přerušeno.";
 const char kFailedStatus[] = "Rozbalení se nepodařilo.";
 const char kRefusedStatus[] = "Některé soubory nebyly rozbaleny.";
+
+std::string WindowTitle(const std::string& product, const std::string& target) {
+  return "Instalace programu " + product + (target.empty() ? "" : " do " + target);
+}
 
 std::string UnpackingLine(const std::string& archive, const std::string& target) {
   return "Rozbaluji " + archive + " do " + target;

@@ -14,7 +14,7 @@
 
 namespace unpacker {
 
-// The usage, lines ending in "\n".
+// The usage, lines ending in "\n", none longer than a console's 80 columns.
 extern const char kUsageText[];
 
 // ---- A damaged archive. The failure's message is ArchiveCorrupt(what), with one of these as what.
@@ -150,10 +150,6 @@ std::string TimeLeftText(uint64_t milliseconds);
 // the current name, which loses its start ("…") when the line would be too long.
 std::string ProgressText(const ProgressState& state, size_t width);
 
-// ---- The console's lines, in the order a run shows them.
-
-extern const char kConsoleTitle[];  // of a console of its own, and the caption of the window
-
 // ---- The window's own texts (the window shows the console's lines too). "&" marks a key.
 
 extern const char kMessagesLabel[];  // above the box of the run's lines
@@ -164,9 +160,17 @@ extern const char kStopQuestion[];  // asked once before a run is stopped
 extern const char kYesButton[];
 extern const char kNoButton[];
 extern const char kStopping[];  // the stop is asked for; the run tidies up
+// The files move into place: a stop is no longer offered, the run ends as it would have.
+extern const char kFinishingLine[];
+// The user stopped the run before anything moved: the line among the run's and the status.
+extern const char kStoppedLine[];
+extern const char kStoppedStatus[];
 // At the end, in place of the amounts, when the run did not end with "Hotovo.".
 extern const char kFailedStatus[];
 extern const char kRefusedStatus[];
+// The window's title: what is installed (the product and its release) and where, the target as
+// shown; without a target (the usage), the product alone.
+std::string WindowTitle(const std::string& product, const std::string& target);
 std::string UnpackingLine(const std::string& archive, const std::string& target);
 std::string RefusedLine(const std::string& name, const std::string& reason);  // the name as stored
 std::string ErrorLine(const std::string& message);

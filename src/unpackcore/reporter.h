@@ -18,7 +18,8 @@ class Reporter {
  public:
   virtual ~Reporter() = default;
   virtual void Refused(const std::string& name, const std::string& reason) = 0;
-  // The whole archive is sound and fits: it is moved into the target now.
+  // The whole archive is sound and fits: it is moved into the target now. It may throw Failure to
+  // stop the run, the last moment the target is as it was.
   virtual void Writing(const Survey& survey) = 0;
   // Often: after each piece of data and each file. `current` is the file being written. Before
   // Writing, it may throw Failure to stop the run (an interruption).

@@ -11,7 +11,9 @@ namespace unpacker::win32::interruption {
 
 namespace {
 
-std::atomic<bool> requested{false};
+// Once the files move into place a stop is no longer taken: one state decides which came first.
+enum State { kRunning, kRequested, kPlacing };
+std::atomic<int> state{kRunning};
 std::atomic<bool> finished{false};
 HANDLE settled = nullptr;  // set while nothing needs tidying
 
@@ -28,15 +30,23 @@ void Install() {
   SetConsoleCtrlHandler(Handler, TRUE);
 }
 
-void Request() { requested = true; }
+bool Request() {
+  int expected = kRunning;
+  return state.compare_exchange_strong(expected, kRequested) || expected == kRequested;
+}
 
 void RequestAndWait() {
-  requested = true;
+  Request();
   WaitForSingleObject(settled, 10000);
 }
 
 void ThrowIfRequested() {
-  if (requested) throw Failure(Failure::Kind::Interrupted, kInterrupted);
+  if (state == kRequested) throw Failure(Failure::Kind::Interrupted, kInterrupted);
+}
+
+void Placing() {
+  int expected = kRunning;
+  if (!state.compare_exchange_strong(expected, kPlacing)) ThrowIfRequested();
 }
 
 void Finished() { finished = true; }
@@ -44,7 +54,7 @@ void Finished() { finished = true; }
 Writing::Writing() {
   // Reset before looking, so that a handler that asks after the look waits for the tidying.
   ResetEvent(settled);
-  if (requested) {
+  if (state == kRequested) {
     SetEvent(settled);
     ThrowIfRequested();
   }

@@ -9,13 +9,18 @@ namespace unpacker::win32::interruption {
 // Installs the console control handler, before anything else of the run.
 void Install();
 
-// The user confirmed Storno or closed the window: the run stops soon.
-void Request();
+// The user confirmed Storno or closed the window: the run stops soon. False once the files have
+// begun to move into place: the run is not stopped then, and ends as it would have.
+bool Request();
 // The logon ends: the run stops; returns once it has tidied up (10 s at the most).
 void RequestAndWait();
 
 // Throws Failure(Interrupted) once a stop has been asked for.
 void ThrowIfRequested();
+
+// The files are about to move into place: throws Failure(Interrupted) when a stop was asked for
+// before, and takes none from now on (Request says so), for a move cannot be undone.
+void Placing();
 
 // The run has ended: nothing is left to stop, and the console's events end the process as usual.
 void Finished();

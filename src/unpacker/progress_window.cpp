@@ -66,20 +66,27 @@ win::GdiObject WindowFont(HDC screen) {
   return font;
 }
 
-// The question before a stop, with the buttons in Czech whatever the system's language.
+// The question before a stop, with the buttons in Czech whatever the system's language. Kept while
+// it is shown, on the window's thread, so that the window can take it back when the files begin to
+// move into place and a stop is no longer possible.
+HWND question = nullptr;
+
 LRESULT CALLBACK CzechButtons(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_ACTIVATE) {
     const HWND box = reinterpret_cast<HWND>(wParam);
+    question = box;
     SetDlgItemTextW(box, IDYES, Widen(kYesButton).c_str());
     SetDlgItemTextW(box, IDNO, Widen(kNoButton).c_str());
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-bool UserConfirmsStop(HWND owner) {
+bool UserConfirmsStop(HWND owner, const std::wstring& caption) {
   const win::HookHandle czech(SetWindowsHookExW(WH_CBT, CzechButtons, nullptr, GetCurrentThreadId()));
-  return MessageBoxW(owner, Widen(kStopQuestion).c_str(), Widen(kConsoleTitle).c_str(),
-                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  const bool yes = MessageBoxW(owner, Widen(kStopQuestion).c_str(), caption.c_str(),
+                               MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  question = nullptr;
+  return yes;
 }
 
 }  // namespace
@@ -98,7 +105,7 @@ class ProgressWindow::Window {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    wc.hIcon = LoadIconW(wc.hInstance, L"MAINICON");  // setup.exe's
     wc.lpszClassName = kClass;
     RegisterClassExW(&wc);
 
@@ -114,7 +121,7 @@ class ProgressWindow::Window {
     RECT outer{0, 0, client.width, client.height};
     AdjustWindowRectEx(&outer, style, FALSE, exStyle);
     const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-    window_.reset(CreateWindowExW(exStyle, kClass, Widen(kConsoleTitle).c_str(), style,
+    window_.reset(CreateWindowExW(exStyle, kClass, Widen(owner_.title_).c_str(), style,
                                   core::CentredEdge(GetSystemMetrics(SM_CXSCREEN), width),
                                   core::CentredEdge(GetSystemMetrics(SM_CYSCREEN), height), width, height, nullptr,
                                   nullptr, wc.hInstance, this));
@@ -207,20 +214,33 @@ class ProgressWindow::Window {
     }
   }
 
-  // Storno, Esc, the close box, Alt+F4: while the run goes, a stop after one question; at the end,
-  // the window goes.
+  // Storno, Esc, the close box, Alt+F4: until the files move into place, a stop after one question;
+  // then nothing; at the end, the window goes.
   void Close() {
     if (exitCode_) {
       DestroyWindow(window_.release());
       return;
     }
-    if (stopping_ || !UserConfirmsStop(window_.get())) return;
-    Update();  // the run may have ended while the question was shown
-    if (exitCode_) return;
+    if (stopping_ || placing_ || !UserConfirmsStop(window_.get(), Widen(owner_.title_))) return;
+    Update();  // the run may have ended, or begun to move the files, while the question was shown
+    if (exitCode_ || placing_) return;
+    if (!owner_.stop_.request()) {  // too late by a moment: the window learns it on its next look
+      ShowPlacing();
+      return;
+    }
     stopping_ = true;
-    owner_.stop_.request();
     EnableWindow(GetDlgItem(window_.get(), IDCANCEL), FALSE);
     SetText(kAmount, Widen(kStopping));
+  }
+
+  // The files move into place, which cannot be undone: no stop is offered (an open question is taken
+  // back). The run's lines say that the last step is finishing.
+  void ShowPlacing() {
+    if (placing_) return;
+    placing_ = true;
+    if (question) PostMessageW(question, WM_COMMAND, IDNO, 0);
+    EnableWindow(GetDlgItem(window_.get(), IDCANCEL), FALSE);
+    EnableMenuItem(GetSystemMenu(window_.get(), FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
   }
 
   // Takes what the run left and shows it.
@@ -229,6 +249,7 @@ class ProgressWindow::Window {
     bool progressChanged;
     std::vector<std::string> lines;
     std::optional<int> exitCode;
+    bool placing, stopped;
     {
       Locked locked(owner_.shared_.lock);
       Shared& shared = owner_.shared_;
@@ -236,11 +257,14 @@ class ProgressWindow::Window {
       if (progressChanged) progress = shared.progress;
       lines.swap(shared.lines);
       exitCode = shared.exitCode;
+      placing = shared.placing;
+      stopped = shared.stopped;
     }
     if (!lines.empty()) AddLines(lines);
     if (exitCode_) return;
+    if (placing) ShowPlacing();
     if (progressChanged) ShowProgress(progress);
-    if (exitCode) ShowEnd(*exitCode);
+    if (exitCode) ShowEnd(*exitCode, stopped);
   }
 
   void ShowProgress(const ProgressState& state) {
@@ -266,13 +290,16 @@ class ProgressWindow::Window {
     SetText(kAmount, Widen(amount));
   }
 
-  void ShowEnd(int exitCode) {
+  void ShowEnd(int exitCode, bool stopped) {
     exitCode_ = exitCode;
     const HWND bar = GetDlgItem(window_.get(), kBar);
     if (marquee_) SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
     if (exitCode == kExitDone) SendMessageW(bar, PBM_SETPOS, 1000, 0);
     SetText(kFile, L"");
-    const char* result = exitCode == kExitDone ? kDoneLine : exitCode == kExitRefused ? kRefusedStatus : kFailedStatus;
+    const char* result = exitCode == kExitDone      ? kDoneLine
+                         : exitCode == kExitRefused ? kRefusedStatus
+                         : stopped                  ? kStoppedStatus
+                                                    : kFailedStatus;
     SetText(kAmount, Widen(result));
     // The button closes now, by Enter as well as Esc.
     const HWND button = GetDlgItem(window_.get(), IDCANCEL);
@@ -280,17 +307,25 @@ class ProgressWindow::Window {
     SendMessageW(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     SendMessageW(window_.get(), DM_SETDEFID, IDCANCEL, 0);
     EnableWindow(button, TRUE);
+    EnableMenuItem(GetSystemMenu(window_.get(), FALSE), SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
     SetFocus(button);
   }
 
   void AddLines(const std::vector<std::string>& lines) {
     std::wstring text;
-    for (const std::string& line : lines) text += Widen(line) + L"\r\n";
+    for (const std::string& line : lines) text += EditLines(line);
     messages_ += text;
     const HWND box = GetDlgItem(window_.get(), kMessages);
     FitFont(box, messages_);
     SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(-1), -1);
     SendMessageW(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+
+  // A line of the run (the usage: many, ending in "\n") as an edit box breaks lines: at CR LF only.
+  static std::wstring EditLines(const std::string& line) {
+    std::wstring text;
+    for (const wchar_t c : Widen(line)) text += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
+    return text.size() >= 2 && text.compare(text.size() - 2, 2, L"\r\n") == 0 ? text : text + L"\r\n";
   }
 
   // A line drawn by the window; drawn again only when it changes.
@@ -330,7 +365,7 @@ class ProgressWindow::Window {
   ui::FontFallback fallback_;  // after the font, so its fonts go first
   core::Ratio scale_;
   std::wstring messages_;
-  bool totals_ = false, marquee_ = false, stopping_ = false;
+  bool totals_ = false, marquee_ = false, stopping_ = false, placing_ = false;
   ULONGLONG phaseStart_ = GetTickCount64();
   std::optional<int> exitCode_;
   HWND focus_ = nullptr;
@@ -339,7 +374,8 @@ class ProgressWindow::Window {
 
 // The run starts at once, while the window is being made: what it reports meanwhile waits in the
 // shared state for the window's first look.
-ProgressWindow::ProgressWindow(const std::string& heading, Stop stop) : heading_(heading), stop_(stop) {
+ProgressWindow::ProgressWindow(const std::string& title, const std::string& heading, Stop stop)
+    : title_(title), heading_(heading), stop_(stop) {
   thread_.reset(CreateThread(nullptr, 0, Thread, this, 0, nullptr));
 }
 
@@ -356,6 +392,17 @@ void ProgressWindow::Progress(const ProgressState& state) {
 void ProgressWindow::Finished(int exitCode) {
   Locked locked(shared_.lock);
   shared_.exitCode = exitCode;
+}
+
+void ProgressWindow::Placing() {
+  Locked locked(shared_.lock);
+  shared_.placing = true;
+  shared_.lines.push_back(kFinishingLine);  // in its place among the run's lines
+}
+
+void ProgressWindow::Stopped() {
+  Locked locked(shared_.lock);
+  shared_.stopped = true;
 }
 
 void ProgressWindow::Add(const std::string& line) {
@@ -375,8 +422,6 @@ DWORD WINAPI ProgressWindow::Thread(void* self) {
   const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_PROGRESS_CLASS};
   if (!init || !init(&classes))
     owner.Add(unpacker::ErrorLine(win::Utf8(win::SystemDllFailure(L"comctl32.dll", GetLastError()))));
-  // Sized by the display's text height, as setup.exe is: the system must not stretch it as well.
-  SetProcessDPIAware();
   Window window(owner);
   if (window.Create()) window.RunMessageLoop();
   return 0;

@@ -22,12 +22,13 @@ class ProgressWindow : public View {
  public:
   // What the window asks of the run, from its own thread.
   struct Stop {
-    void (*request)();         // the user confirmed Storno or closed the window: stop soon
+    bool (*request)();         // the user confirmed Storno or closed the window: stop soon (false: too late)
     void (*requestAndWait)();  // the logon ends: stop, and return once the run has tidied up
   };
 
-  // Shows the window (in front, with the keyboard) on its thread; the heading says what goes where.
-  ProgressWindow(const std::string& heading, Stop stop);
+  // Shows the window (in front, with the keyboard) on its thread; the title and the heading say what
+  // goes where.
+  ProgressWindow(const std::string& title, const std::string& heading, Stop stop);
   // Waits until the user has closed the window.
   ~ProgressWindow() override;
   ProgressWindow(const ProgressWindow&) = delete;
@@ -37,6 +38,8 @@ class ProgressWindow : public View {
   void Err(const std::string& line) override { Add(line); }
   bool ShowsProgress() const override { return true; }
   void Progress(const ProgressState& state) override;
+  void Placing() override;
+  void Stopped() override;
   // The run has ended with the exit code: the window shows the result and waits for the user.
   void Finished(int exitCode);
 
@@ -49,12 +52,13 @@ class ProgressWindow : public View {
     bool progressChanged = false;
     std::vector<std::string> lines;  // not shown yet
     std::optional<int> exitCode;
+    bool placing = false, stopped = false;
   };
 
   void Add(const std::string& line);
   static DWORD WINAPI Thread(void* self);
 
-  std::string heading_;
+  std::string title_, heading_;
   Stop stop_;
   Shared shared_;
   win::KernelHandle thread_;

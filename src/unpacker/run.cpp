@@ -58,6 +58,12 @@ int Run(View& view, const std::optional<Command>& command, const std::string& re
     view.Out(kDoneLine);
     return kExitDone;
   } catch (const Failure& failure) {
+    if (failure.kind() == Failure::Kind::Interrupted) {
+      // No error: what the user asked for, before anything moved.
+      view.Err(kStoppedLine);
+      view.Stopped();
+      return kExitFailed;
+    }
     view.Err(ErrorLine(failure.what()));
     if (!reporter.writing()) {
       view.Err(kNothingWrittenLine);

@@ -44,9 +44,10 @@ int RunInTextMode(const std::optional<Command>& command, const std::string& refu
   return code;
 }
 
-// The window's heading names the target as the user typed it.
+// The window's title and heading name the target as the user typed it.
 int RunInWindow(const std::optional<Command>& command, const std::string& refusal) {
-  ProgressWindow window(command ? UnpackingLine(Shown(command->archive), Shown(command->target)) : "",
+  ProgressWindow window(WindowTitle(PRODUCT_RELEASE_NAME, command ? Shown(command->target) : ""),
+                        command ? UnpackingLine(Shown(command->archive), Shown(command->target)) : "",
                         {interruption::Request, interruption::RequestAndWait});
   const int code = Run(window, command, refusal);
   interruption::Finished();

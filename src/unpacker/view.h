@@ -16,6 +16,10 @@ class View {
   virtual bool ShowsProgress() const = 0;
   // Called at most ten times a second, on the run's thread.
   virtual void Progress(const ProgressState& state) = 0;
+  // The files begin to move into place: no stop is taken from now on.
+  virtual void Placing() {}
+  // The user stopped the run before anything moved.
+  virtual void Stopped() {}
 };
 
 }  // namespace unpacker::win32

@@ -13,9 +13,11 @@ void ViewReporter::Refused(const std::string& name, const std::string& reason) {
 }
 
 void ViewReporter::Writing(const Survey& survey) {
+  interruption::Placing();
   writing_ = true;
   state_.totalBytes = survey.bytes;
   state_.totalFiles = survey.files;
+  view_.Placing();
 }
 
 void ViewReporter::Progress(uint64_t bytes, uint64_t files, const std::vector<std::string>& current) {

@@ -80,7 +80,7 @@ namespace {
 // The DLLs that Windows loads by name into setup.exe and the unpacker and that are not KnownDLLs
 // (which always come from System32), found by what each program asks of the system:
 // - uxtheme: the themes. User32 loads it into every process with a window, for the themed frame,
-//   and Common Controls 6 (setup.exe's manifest) draws its controls with it.
+//   and Common Controls 6 (both programs' manifests) draws their controls with it.
 // - dwmapi: the desktop window manager; uxtheme and Common Controls 6 ask it about composition.
 // - oleacc: accessibility. User32 and the common controls answer a screen reader through it, and
 //   setup.exe names its field for one through its IAccPropServices.

@@ -74,9 +74,9 @@ class InItsWindow {
 };
 
 // Started by setup.exe, the unpacker shows its window (never a console) in front with the
-// keyboard; the bar moves. Storno asks once in Czech; "Ne" goes on, "Ano" stops the run as a
-// damaged archive does: the target exactly as it was, the working folder gone, and the window says
-// so and stays until it is closed. Closing the window asks the same. The archive comes through a
+// keyboard; the bar moves. Storno asks once in Czech; "Ne" goes on, "Ano" stops the run: the target
+// exactly as it was, the working folder gone, and the window says so, as a stop and not an error,
+// and stays until it is closed. Closing the window asks the same. The archive comes through a
 // pipe, half of it at first, so that the run is held mid-way for as long as the questions take on
 // any machine (an emulated one writes a hole of any size the disk allows before the user answers);
 // a few more bytes after "Ano" let it read on and notice the stop. Its size is unknown to the run:
@@ -140,15 +140,59 @@ TEST_F(Unpacker, StornoInItsWindowLeavesTheTargetAsItWas) {
     ClickButton(box->window, L"Ano");
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowEnabled(w.button); })) << "Storno is still offered";
     ASSERT_TRUE(send(bytes.substr(bytes.size() / 2, 512)));
-    EXPECT_EQ(run.Result(), L"Rozbalení se nepodařilo.");
-    EXPECT_NE(TextOf(w.messages).find(L"Chyba: Rozbalování bylo přerušeno.\r\nDo cílové složky nebylo nic zapsáno."),
+    EXPECT_EQ(run.Result(), L"Rozbalování bylo přerušeno.");
+    const std::wstring lines = TextOf(w.messages);
+    EXPECT_NE(lines.find(L"Rozbalování bylo přerušeno. Cílová složka zůstala taková, jaká byla před ním.\r\n"),
               std::wstring::npos)
-        << Utf8(TextOf(w.messages));
+        << Utf8(lines);
+    EXPECT_EQ(lines.find(L"Chyba"), std::wstring::npos) << Utf8(lines);
     EXPECT_EQ(Below(target), c.before) << Listed(Below(target));
     EXPECT_EQ(FileExists(target), !c.before.empty()) << "the target folder goes only when the run made it";
     EXPECT_EQ(WaitForSingleObject(run.process(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the window did not stay";
     EXPECT_EQ(run.CloseWithEnter(), 3u);
   }
+}
+
+// Once the files move into place nothing can undo the run: Storno, Esc, Alt+F4 offer no stop, the
+// window says that the last step is finishing, and the run ends with the whole product in place.
+// A thousand small files over an older installation keep the files moving for seconds.
+TEST_F(Unpacker, OnceTheFilesMoveIntoPlaceNoStopIsOffered) {
+  const std::wstring target = kRoot + L"\\Target";
+  std::vector<TarEntry> entries;
+  std::map<std::wstring, std::string> installed;
+  MakeFolder(target);
+  for (int folder = 0; folder < 20; ++folder) {
+    const std::string name = "f" + std::to_string(folder);
+    entries.push_back({name + "/", '5', ""});
+    installed[Widen(name)] = "/";
+    MakeFolder(target + L"\\" + Widen(name));
+    for (int file = 0; file < 50; ++file) {
+      const std::string path = name + "/s" + std::to_string(file) + ".txt";
+      entries.push_back({path, '0', "new " + path});
+      installed[Widen(name + "\\s" + std::to_string(file) + ".txt")] = "new " + path;
+      WriteBytes(target + L"\\" + Widen(name + "\\s" + std::to_string(file) + ".txt"), "old");
+    }
+  }
+  InItsWindow run(Command(Archive(entries), target));
+  const UnpackerWindow& w = run.w();
+  ASSERT_TRUE(WaitUntil([&] { return TextOf(w.messages).find(L"Dokončuje se poslední krok") != std::wstring::npos; },
+                        60s * kSlowdown))
+      << Utf8(TextOf(w.messages));
+  EXPECT_FALSE(IsWindowEnabled(w.button)) << "Storno is still offered";
+  const struct {
+    const char* what;
+    std::initializer_list<WORD> keys;
+  } asks[] = {{"Esc", {VK_ESCAPE}}, {"Alt+S", {VK_MENU, 'S'}}, {"Alt+F4", {VK_MENU, VK_F4}}};
+  for (const auto& ask : asks) {
+    SCOPED_TRACE(ask.what);
+    Activate(w.window);
+    PressKeys(ask.keys);
+    EXPECT_FALSE(WaitForMessageBox(run.Id(), 500ms)) << "a stop is offered";
+  }
+  ASSERT_EQ(TextOf(w.button), L"&Storno") << "the files were in place before the stops were asked for";
+  EXPECT_EQ(run.Result(), L"Hotovo.");
+  EXPECT_TRUE(Below(target) == installed) << "not the whole product in place";
+  EXPECT_EQ(run.CloseWithEnter(), 0u);
 }
 
 // The end of the logon stops the run as Storno does, without asking: the window's thread waits for
@@ -212,6 +256,10 @@ TEST_F(Unpacker, ItsWindowShowsTheResultUntilTheUserClosesIt) {
     const std::wstring lines = TextOf(w.messages);
     EXPECT_NE(lines.find(c.line), std::wstring::npos) << Utf8(lines);
     EXPECT_EQ(TextOf(w.heading), L"Rozbaluji " + c.archive + L" do " + target + L"\\");
+    const std::wstring title = TextOf(w.window), where = L" do " + target + L"\\";
+    EXPECT_TRUE(title.rfind(L"Instalace programu ", 0) == 0 && title.size() > where.size() &&
+                title.compare(title.size() - where.size(), where.size(), where) == 0)
+        << Utf8(title);
     if (c.exitCode == 0) {
       EXPECT_EQ(ReadBytes(target + L"\\Ελληνικά\\日本語.txt"), "abc");
       EXPECT_EQ(SendMessageW(w.bar, PBM_GETPOS, 0, 0), 1000);
@@ -231,6 +279,28 @@ TEST_F(Unpacker, ItsWindowShowsTheResultUntilTheUserClosesIt) {
     }
     EXPECT_EQ(run.CloseWithEnter(), c.exitCode);
   }
+}
+
+// Started without arguments, the window shows the usage line by line, as the edit box breaks lines
+// (CR LF), and its title names the product; the exit code is that of wrong use.
+TEST_F(Unpacker, WithoutArgumentsItsWindowShowsTheUsageLineByLine) {
+  InItsWindow run(L"\"" + DosPath(UNPACKER_EXE) + L"\"");
+  const UnpackerWindow& w = run.w();
+  run.Result();
+  const std::wstring lines = TextOf(w.messages);
+  EXPECT_EQ(lines.rfind(L"Použití: setup.dat x -y <archiv> <cílová složka>\r\n\r\n", 0), 0u) << Utf8(lines);
+  size_t breaks = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] != L'\n') continue;
+    ++breaks;
+    EXPECT_TRUE(i > 0 && lines[i - 1] == L'\r') << "a bare line feed at " << i;
+  }
+  EXPECT_GE(breaks, 10u);
+  EXPECT_NE(lines.find(L"\r\n3 archiv nelze přečíst"), std::wstring::npos) << Utf8(lines);
+  const std::wstring title = TextOf(w.window);
+  EXPECT_EQ(title.rfind(L"Instalace programu ", 0), 0u) << Utf8(title);
+  EXPECT_EQ(title.find(L"Setup"), std::wstring::npos) << Utf8(title);
+  EXPECT_EQ(run.CloseWithEnter(), 2u);
 }
 
 // What an accessibility client (MSAA) reads of a control: its name and its keyboard shortcut.

@@ -405,6 +405,26 @@ TEST(Extract, RunEndedWhileWritingLeavesTheTargetAsItWas) {
   }
 }
 
+// A target whose reporter stops the run as the files are about to move into place (the user's stop
+// that came just before): the last moment the target is as it was, and it stays so.
+class StoppedAtWriting : public MemoryTarget {
+ public:
+  void Writing(const unpacker::Survey&) override { throw Failure(Failure::Kind::Interrupted, "stopped"); }
+};
+
+TEST(Extract, AStopAsTheFilesAreAboutToMoveLeavesTheTargetAsItWas) {
+  for (const Files& before : {Files{}, Files{{"readme.txt", "old"}}}) {
+    SCOPED_TRACE(before.empty() ? "fresh" : "older installation");
+    StoppedAtWriting target;
+    target.files = before;
+    MemorySource source(TarGz(Product()), 7);
+    EXPECT_THROW(target.Extract(source), Failure);
+    EXPECT_EQ(target.files, before);
+    EXPECT_TRUE(target.Staged().empty());
+    EXPECT_EQ(target.events.back(), "remove working folder");
+  }
+}
+
 // A name the target cannot take is reported and costs no other file; the counts leave it out.
 TEST(Extract, ANameTheTargetCannotTakeIsReportedAndTheOthersAreWritten) {
   MemoryTarget target;

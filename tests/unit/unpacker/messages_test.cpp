@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,38 @@ TEST(Messages, AdviceSaysWhatToDo) {
 }
 
 // Broken at blanks only: never inside "8,0" or between a digit and the next.
+// The usage as a console and the window show it: lines of at most 80 columns, each ended by a line
+// feed alone (the window makes them CR LF); it names both compressions and every cause of exit 3.
+TEST(Messages, UsageIsLinesOfAConsolesWidthThatNameEveryCause) {
+  const std::string usage = unpacker::kUsageText;
+  ASSERT_FALSE(usage.empty());
+  EXPECT_EQ(usage.back(), '\n');
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; start < usage.size(); start = end + 1) {
+    end = usage.find('\n', start);
+    lines.push_back(usage.substr(start, end - start));
+  }
+  EXPECT_EQ(lines.front(), "Použití: setup.dat x -y <archiv> <cílová složka>");
+  for (const std::string& line : lines) {
+    const size_t columns = std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    EXPECT_LE(columns, 80u) << line;
+    EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+  }
+  std::string joined;  // the text as one, its indented continuations joined
+  for (const std::string& line : lines) joined += (line.rfind("  ", 0) == 0 ? line.substr(1) : "\n" + line);
+  for (const char* says : {"zstd nebo gzip", "\n0 hotovo", "\n1 některé položky byly odmítnuty", "\n2 chybné použití",
+                           "\n3 archiv nelze přečíst nebo je poškozený", "není dost místa",
+                           "cílovou složku nelze použít", "některý soubor nelze zapsat", "rozbalování přerušeno"}) {
+    EXPECT_NE(joined.find(says), std::string::npos) << says << " in\n" << joined;
+  }
+}
+
+// The window's title says what is installed and where, in Czech.
+TEST(Messages, WindowTitleSaysWhatGoesWhere) {
+  EXPECT_EQ(unpacker::WindowTitle("Melovar 1.3", "C:\\Hry\\Melovar\\"), "Instalace programu Melovar 1.3 do C:\\Hry\\Melovar\\");
+  EXPECT_EQ(unpacker::WindowTitle("Melovar 1.3", ""), "Instalace programu Melovar 1.3");
+}
+
 TEST(Messages, LinesAreBrokenAtBlanksOnly) {
   using Lines = std::vector<std::string>;
   const struct {
