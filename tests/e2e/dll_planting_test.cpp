@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -239,9 +241,18 @@ TEST_F(DllPlanting, WithoutDefaultDllDirectoriesTheUnpackerLoadsNoneEither) {
     overrides += name + (&name == &kPlantedWithout.back() ? L"=n,b" : L",");
   }
 
+  // setup.exe and the desktop have no console; the unpacker reports to its starter's console when
+  // there is one (as from cmd.exe), and the test's has one where Wine runs it from a terminal.
+  FreeConsole();  // the test's output goes on: it is a file or pipe
   const Process unpacker =
       Process::StartWithoutFunction(exe, kMedium, {{L"WINEDLLOVERRIDES", overrides}}, "SetDefaultDllDirectories");
-  ASSERT_TRUE(WaitForUnpackerWindow(unpacker.Id()).window) << "no window";
+  try {
+    WaitForUnpackerWindow(unpacker.Id());
+  } catch (const std::runtime_error& failure) {
+    const std::optional<DWORD> code = unpacker.WaitForExit(Duration::zero());
+    FAIL() << failure.what() << "; the unpacker "
+           << (code ? "ended with exit code " + std::to_string(*code) : std::string("is still running"));
+  }
   ExpectOnlySystemModules(unpacker.Id(), kPlantedWithout);
   EXPECT_TRUE(DwmapiLoaded(unpacker.Id())) << "the start did not take the way without the function";
   for (const std::wstring& name : kPlantedWithout)

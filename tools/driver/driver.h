@@ -77,6 +77,8 @@ class Process {
                                       const Environment& extraEnv, const std::string& kernel32Function);
   // Starts it as the desktop does, with no console. Wine would otherwise attach it to the test's
   // own console, and a console program it starts would share that one instead of getting its own.
+  // A program that asks for its starter's console (AttachConsole) still gets the test's, which
+  // Wine gives the test when it runs from a terminal: a test that needs none frees it first.
   static Process StartWithoutConsole(const std::wstring& exe, const std::wstring& workingDir);
 
   DWORD Id() const { return id_; }
