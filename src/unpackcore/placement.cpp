@@ -408,6 +408,12 @@ class Placement::Keeping {
     std::vector<Frame> stack;
     const Ledger::Node& root = p_.ledger_.root();
     stack.push_back({&root, nullptr, nullptr, p_.held_->folder.get(), p_.held_->target.get(), root.children.begin()});
+    // A staged folder whose names go into a folder of the target, one by one.
+    const auto into = [&stack](const Ledger::Node& folder, ItemPtr staged, ItemPtr target) {
+      Item* const stagedItem = staged.get();
+      Item* const targetItem = target.get();
+      stack.push_back({&folder, std::move(staged), std::move(target), stagedItem, targetItem, folder.children.begin()});
+    };
     while (!stack.empty()) {
       Frame& frame = stack.back();
       if (frame.next == frame.node->children.end()) {
@@ -444,9 +450,7 @@ class Placement::Keeping {
       uint32_t attributes = 0;  // of the file replaced, put back when it stays
       switch (PlacingOf(child.folder, held)) {
         case Placing::Merge:
-          stack.push_back({&child, std::move(staged), std::move(old), nullptr, nullptr, child.children.begin()});
-          stack.back().staged = stack.back().ownedStaged.get();
-          stack.back().target = stack.back().ownedTarget.get();
+          into(child, std::move(staged), std::move(old));
           continue;
         case Placing::CannotTake:
           NotPlaced(child, held == Held::Folder ? kPlaceHoldsFolder : kPlaceHoldsLink);
@@ -495,9 +499,7 @@ class Placement::Keeping {
       Status made;
       ItemPtr anew = child.folder ? fs_.MakeFolder(targetFolder, *child.name, false, identity, made) : nullptr;
       if (anew) {
-        stack.push_back({&child, std::move(staged), std::move(anew), nullptr, nullptr, child.children.begin()});
-        stack.back().staged = stack.back().ownedStaged.get();
-        stack.back().target = stack.back().ownedTarget.get();
+        into(child, std::move(staged), std::move(anew));
       } else {
         NotPlaced(child, fs_.Reason(moved.system));
       }

@@ -7,9 +7,11 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include <atomic>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -155,7 +157,8 @@ TEST_F(Unpacker, StornoInItsWindowLeavesTheTargetAsItWas) {
 
 // Once the files move into place nothing can undo the run: Storno, Esc, Alt+F4 offer no stop, the
 // window says that the last step is finishing, and the run ends with the whole product in place.
-// A thousand small files over an older installation keep the files moving for seconds.
+// A thousand small files over an older installation, the first of them held for a moment by
+// another program, keep the files moving for seconds.
 TEST_F(Unpacker, OnceTheFilesMoveIntoPlaceNoStopIsOffered) {
   const std::wstring target = kRoot + L"\\Target";
   std::vector<TarEntry> entries;
@@ -173,11 +176,25 @@ TEST_F(Unpacker, OnceTheFilesMoveIntoPlaceNoStopIsOffered) {
       WriteBytes(target + L"\\" + Widen(name + "\\s" + std::to_string(file) + ".txt"), "old");
     }
   }
+  // The first file to be replaced is held by another program as the moving begins, and let go a
+  // moment later, well within the run's patience: on a fast machine the moving would otherwise be
+  // over before the keys are tried.
+  std::atomic<HANDLE> held{CreateFileW((target + L"\\f0\\s0.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                       0, nullptr)};
+  ASSERT_NE(held.load(), INVALID_HANDLE_VALUE);
   InItsWindow run(Command(Archive(entries), target));
   const UnpackerWindow& w = run.w();
-  ASSERT_TRUE(WaitUntil([&] { return TextOf(w.messages).find(L"Dokončuje se poslední krok") != std::wstring::npos; },
-                        60s * kSlowdown))
-      << Utf8(TextOf(w.messages));
+  const bool moving = WaitUntil(
+      [&] { return TextOf(w.messages).find(L"Dokončuje se poslední krok") != std::wstring::npos; }, 60s * kSlowdown);
+  std::thread release([&held] {
+    std::this_thread::sleep_for(1500ms);
+    CloseHandle(held.exchange(INVALID_HANDLE_VALUE));
+  });
+  struct Joined {
+    std::thread& thread;
+    ~Joined() { thread.join(); }
+  } joined{release};
+  ASSERT_TRUE(moving) << Utf8(TextOf(w.messages));
   EXPECT_FALSE(IsWindowEnabled(w.button)) << "Storno is still offered";
   const struct {
     const char* what;
