@@ -2,43 +2,10 @@
 
 #include "folders.h"
 #include "handle.h"
-#include "system.h"
 
 #include <algorithm>
 
 namespace win {
-
-namespace {
-
-// Hands each name in the folder, without "." and "..", with its attributes to `take` until it
-// returns false.
-template <typename Take>
-void EachEntry(const std::wstring& folder, Take take) {
-  WIN32_FIND_DATAW found;
-  const FindHandle search(FindFirst(folder + L"\\*", found));
-  if (!search) return;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name != L"." && name != L".." && !take(name, found.dwFileAttributes)) break;
-  } while (FindNextFileW(search.get(), &found));
-}
-
-}  // namespace
-
-std::vector<std::pair<std::wstring, DWORD>> FolderEntries(const std::wstring& folder) {
-  std::vector<std::pair<std::wstring, DWORD>> entries;
-  EachEntry(folder, [&entries](const std::wstring& name, DWORD attributes) {
-    entries.emplace_back(name, attributes);
-    return true;
-  });
-  return entries;
-}
-
-bool HoldsNothing(const std::wstring& folder) {
-  bool empty = true;
-  EachEntry(folder, [&empty](const std::wstring&, DWORD) { return empty = false; });
-  return empty;
-}
 
 namespace {
 

@@ -6,15 +6,9 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace win {
-
-// The names in a folder, without "." and "..", with their attributes; none when it cannot be read.
-std::vector<std::pair<std::wstring, DWORD>> FolderEntries(const std::wstring& folder);
-// Whether the folder has no names in it (or cannot be read), without listing all it holds.
-bool HoldsNothing(const std::wstring& folder);
 
 // Takes a folder away with everything really in it, level by level (a tree may nest deeper than a
 // thread's stack would recurse). Each folder is listed through its own handle, and each name in it
